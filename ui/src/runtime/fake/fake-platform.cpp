@@ -1,0 +1,307 @@
+#include "fake-platform.hpp"
+
+#include <sodium.h>
+
+#include <cstdio>
+#include <limits>
+
+namespace ui {
+
+CallbackId FakeClock::setTimeout(double delayMs, std::function<void()> callback)
+{
+    CallbackId id = nextId_++;
+    double delay = delayMs > 0 ? delayMs : 0;
+    timers_.emplace(id, Timer { now_ + delay, order_++, std::move(callback) });
+    return id;
+}
+
+void FakeClock::clearTimeout(CallbackId id) { timers_.erase(id); }
+
+CallbackId FakeClock::requestAnimationFrame(std::function<void()> callback)
+{
+    return setTimeout(16, std::move(callback));
+}
+
+void FakeClock::advance(double ms)
+{
+    double end = now_ + ms;
+    for (;;) {
+        auto next = timers_.end();
+        for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+            if (it->second.due > end)
+                continue;
+            if (next == timers_.end() || it->second.due < next->second.due
+                || (it->second.due == next->second.due && it->second.order < next->second.order))
+                next = it;
+        }
+        if (next == timers_.end())
+            break;
+        now_ = std::max(now_, next->second.due);
+        auto callback = std::move(next->second.callback);
+        timers_.erase(next);
+        callback();
+    }
+    now_ = end;
+}
+
+namespace {
+
+class FakeConnection final : public WebSocketConnection {
+public:
+    explicit FakeConnection(std::shared_ptr<FakeWebSocket> socket) : socket_(std::move(socket)) { }
+    ~FakeConnection() override { socket_->detached = true; }
+    bool isOpen() const override { return socket_->open; }
+    void send(const std::string& text) override { socket_->clientSend(text); }
+    void close(int code, const std::string& reason) override { socket_->clientClose(code, reason); }
+
+private:
+    std::shared_ptr<FakeWebSocket> socket_;
+};
+
+} // namespace
+
+FakeWebSocket::FakeWebSocket(FakeClock& clock, std::string url, WebSocketHandlers handlers)
+    : url(std::move(url))
+    , clock_(clock)
+    , handlers_(std::move(handlers))
+{
+}
+
+void FakeWebSocket::later(std::function<void(WebSocketHandlers&)> action)
+{
+    clock_.setTimeout(0, [this, action = std::move(action)] {
+        if (!detached)
+            action(handlers_);
+    });
+}
+
+void FakeWebSocket::accept()
+{
+    later([this](WebSocketHandlers& handlers) {
+        open = true;
+        if (handlers.onOpen)
+            handlers.onOpen();
+    });
+}
+
+void FakeWebSocket::receive(const std::string& text)
+{
+    later([text](WebSocketHandlers& handlers) {
+        if (handlers.onMessage)
+            handlers.onMessage(text);
+    });
+}
+
+void FakeWebSocket::closeFromServer(int code, const std::string& reason)
+{
+    later([this, code, reason](WebSocketHandlers& handlers) {
+        open = false;
+        closeCode = code;
+        closeReason = reason;
+        if (handlers.onClose)
+            handlers.onClose(code, reason);
+    });
+}
+
+void FakeWebSocket::fail()
+{
+    later([this](WebSocketHandlers& handlers) {
+        open = false;
+        closeCode = 1006;
+        if (handlers.onError)
+            handlers.onError();
+        if (handlers.onClose)
+            handlers.onClose(1006, "");
+    });
+}
+
+void FakeWebSocket::clientClose(int code, const std::string& reason)
+{
+    closedByClient = true;
+    open = false;
+    closeCode = code;
+    closeReason = reason;
+    // The browser reports the close event asynchronously.
+    later([code, reason](WebSocketHandlers& handlers) {
+        if (handlers.onClose)
+            handlers.onClose(code, reason);
+    });
+}
+
+std::unique_ptr<WebSocketConnection> FakeNetwork::openWebSocket(const std::string& url, WebSocketHandlers handlers)
+{
+    auto socket = std::make_shared<FakeWebSocket>(clock_, url, std::move(handlers));
+    sockets.push_back(socket);
+    return std::make_unique<FakeConnection>(socket);
+}
+
+void FakeNetwork::fetch(Request request, std::function<void(Response)> done)
+{
+    fetchLog.push_back(request);
+    auto route = routes.find(request.url);
+    if (route == routes.end()) {
+        pendingFetches.push_back({ std::move(request), std::move(done) });
+        return;
+    }
+    clock_.setTimeout(0, [response = route->second, done = std::move(done)] { done(response); });
+}
+
+std::optional<std::string> FakeStorage::getItem(const std::string& key)
+{
+    auto found = items.find(key);
+    if (found == items.end())
+        return std::nullopt;
+    return found->second;
+}
+
+bool FakeStorage::setItem(const std::string& key, const std::string& value)
+{
+    if (refuseWrites)
+        return false;
+    items[key] = value;
+    return true;
+}
+
+Bytes FakeCrypto::randomBytes(size_t count)
+{
+    if (!hasRandom)
+        return {};
+    Bytes bytes(count);
+    for (auto& byte : bytes) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        byte = static_cast<uint8_t>(seed);
+    }
+    return bytes;
+}
+
+std::optional<std::string> FakeCrypto::randomUUID()
+{
+    if (!hasRandomUUID)
+        return std::nullopt;
+    auto bytes = randomBytes(16);
+    bytes[6] = (bytes[6] & 0x0F) | 0x40;
+    bytes[8] = (bytes[8] & 0x3F) | 0x80;
+    char text[37];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+        bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9],
+        bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return std::string(text);
+}
+
+void FakeCrypto::sha256(Bytes data, std::function<void(Result<Bytes>)> done)
+{
+    Bytes digest(crypto_hash_sha256_BYTES);
+    crypto_hash_sha256(digest.data(), data.data(), data.size());
+    clock_.setTimeout(0, [digest, done = std::move(done)] { done(digest); });
+}
+
+void FakeCrypto::ed25519Generate(std::function<void(Result<Ed25519KeyPair>)> done)
+{
+    Bytes seedBytes = randomBytes(32);
+    Bytes publicKey(crypto_sign_PUBLICKEYBYTES), secretKey(crypto_sign_SECRETKEYBYTES);
+    crypto_sign_seed_keypair(publicKey.data(), secretKey.data(), seedBytes.data());
+    Ed25519KeyPair pair { publicKey, seedBytes };
+    clock_.setTimeout(0, [pair, done = std::move(done)] { done(pair); });
+}
+
+void FakeCrypto::ed25519PublicKey(Bytes privateKey, std::function<void(Result<Bytes>)> done)
+{
+    if (privateKey.size() != 32) {
+        clock_.setTimeout(0, [done = std::move(done)] { done(Error { "DataError", "invalid Ed25519 private key" }); });
+        return;
+    }
+    Bytes publicKey(crypto_sign_PUBLICKEYBYTES), secretKey(crypto_sign_SECRETKEYBYTES);
+    crypto_sign_seed_keypair(publicKey.data(), secretKey.data(), privateKey.data());
+    clock_.setTimeout(0, [publicKey, done = std::move(done)] { done(publicKey); });
+}
+
+void FakeCrypto::ed25519Sign(Bytes privateKey, Bytes message, std::function<void(Result<Bytes>)> done)
+{
+    if (privateKey.size() != 32) {
+        clock_.setTimeout(0, [done = std::move(done)] { done(Error { "DataError", "invalid Ed25519 private key" }); });
+        return;
+    }
+    Bytes publicKey(crypto_sign_PUBLICKEYBYTES), secretKey(crypto_sign_SECRETKEYBYTES);
+    crypto_sign_seed_keypair(publicKey.data(), secretKey.data(), privateKey.data());
+    Bytes signature(crypto_sign_BYTES);
+    crypto_sign_detached(signature.data(), nullptr, message.data(), message.size(), secretKey.data());
+    clock_.setTimeout(0, [signature, done = std::move(done)] { done(signature); });
+}
+
+void FakeLocation::pushState(const std::string& url)
+{
+    currentHref = url;
+    history.push_back(url);
+}
+
+void FakeLocation::replaceState(const std::string& url)
+{
+    currentHref = url;
+    history.back() = url;
+}
+
+std::optional<std::string> FakeLocation::globalString(const std::string& name)
+{
+    auto found = globals.find(name);
+    if (found == globals.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void FakeLocation::back()
+{
+    if (history.size() < 2)
+        return;
+    history.pop_back();
+    currentHref = history.back();
+    for (auto& handler : popStateHandlers)
+        handler();
+}
+
+void FakeEnvironment::onMediaChange(const std::string& query, std::function<void(bool)> callback)
+{
+    mediaListeners.emplace(query, std::move(callback));
+}
+
+void FakeEnvironment::setMedia(const std::string& query, bool matches)
+{
+    media[query] = matches;
+    auto [begin, end] = mediaListeners.equal_range(query);
+    for (auto it = begin; it != end; ++it)
+        it->second(matches);
+}
+
+std::string FakeConsole::Entry::text() const
+{
+    std::string joined;
+    for (auto& arg : args) {
+        if (!joined.empty())
+            joined += " ";
+        joined += arg.is_string() ? arg.get<std::string>() : arg.dump();
+    }
+    return joined;
+}
+
+bool FakeConsole::contains(const std::string& fragment) const
+{
+    for (auto& entry : entries) {
+        if (entry.text().find(fragment) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+FakePlatform::FakePlatform()
+{
+    if (sodium_init() < 0)
+        std::abort();
+}
+
+Platform FakePlatform::platform()
+{
+    return Platform { clock, dom, network, storage, crypto, location, environment, console };
+}
+
+} // namespace ui

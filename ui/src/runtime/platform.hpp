@@ -1,0 +1,166 @@
+#pragma once
+// Everything the front ends need from the browser, one interface per
+// facility. `web` implements it over the JavaScript platform layer, `fake`
+// in memory for native tests. Callbacks always run later on the event loop,
+// never inside the call that registered them.
+#include "dom-event.hpp"
+#include "json.hpp"
+#include "result.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+using Bytes = std::vector<uint8_t>;
+using CallbackId = uint32_t;
+
+// Receives what the DOM reports back to the renderer.
+class DomClient {
+public:
+    virtual ~DomClient() = default;
+    // A delegated event reached the element `id`; returns after handlers ran.
+    virtual void handleDomEvent(uint32_t id, DomEvent& event) = 0;
+    virtual void handleMeasured(uint32_t request, const Json& metrics) = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual double now() = 0; // Date.now(): milliseconds since the epoch
+    virtual CallbackId setTimeout(double delayMs, std::function<void()> callback) = 0;
+    virtual void clearTimeout(CallbackId id) = 0;
+    virtual CallbackId requestAnimationFrame(std::function<void()> callback) = 0;
+    virtual void cancelAnimationFrame(CallbackId id) = 0;
+};
+
+class Dom {
+public:
+    virtual ~Dom() = default;
+    // The element a front end mounts into, or 0 when the document lacks it.
+    virtual uint32_t mountPoint(const std::string& tagName) = 0;
+    virtual void setClient(DomClient* client) = 0;
+    // Applies one encoded batch; false when the batch was malformed (the
+    // platform then logged it and the DOM may be partly patched).
+    virtual bool applyPatch(const Bytes& batch) = 0;
+};
+
+struct WebSocketHandlers {
+    std::function<void()> onOpen;
+    std::function<void(const std::string& text)> onMessage;
+    std::function<void(int code, const std::string& reason)> onClose;
+    std::function<void()> onError;
+};
+
+class WebSocketConnection {
+public:
+    virtual ~WebSocketConnection() = default;
+    virtual bool isOpen() const = 0;
+    virtual void send(const std::string& text) = 0;
+    virtual void close(int code = 1000, const std::string& reason = "") = 0;
+};
+
+class Network {
+public:
+    virtual ~Network() = default;
+    // Never null: a refused URL reports onError and onClose(1006) later.
+    virtual std::unique_ptr<WebSocketConnection> openWebSocket(const std::string& url, WebSocketHandlers handlers) = 0;
+
+    struct Request {
+        std::string url;
+        std::string method = "GET";
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::optional<std::string> body;
+    };
+    struct Response {
+        int status = 0; // 0 when the request failed before any answer
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+        std::string error; // network failure text, empty otherwise
+        bool ok() const { return status >= 200 && status < 300; }
+    };
+    virtual void fetch(Request request, std::function<void(Response)> done) = 0;
+};
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+    virtual std::optional<std::string> getItem(const std::string& key) = 0;
+    // False when the store refused (quota, private mode).
+    virtual bool setItem(const std::string& key, const std::string& value) = 0;
+    virtual void removeItem(const std::string& key) = 0;
+};
+
+struct Ed25519KeyPair {
+    Bytes publicKey; // 32 raw bytes
+    Bytes privateKey; // the 32-byte seed
+};
+
+class Crypto {
+public:
+    virtual ~Crypto() = default;
+    // Empty when no secure random source exists.
+    virtual Bytes randomBytes(size_t count) = 0;
+    // crypto.randomUUID() when the browser has it.
+    virtual std::optional<std::string> randomUUID() = 0;
+    virtual bool isSecureContext() = 0;
+    virtual bool hasSubtleCrypto() = 0;
+    virtual void sha256(Bytes data, std::function<void(Result<Bytes>)> done) = 0;
+    virtual void ed25519Generate(std::function<void(Result<Ed25519KeyPair>)> done) = 0;
+    virtual void ed25519PublicKey(Bytes privateKey, std::function<void(Result<Bytes>)> done) = 0;
+    virtual void ed25519Sign(Bytes privateKey, Bytes message, std::function<void(Result<Bytes>)> done) = 0;
+};
+
+class Location {
+public:
+    virtual ~Location() = default;
+    virtual std::string href() = 0;
+    virtual void pushState(const std::string& url) = 0;
+    virtual void replaceState(const std::string& url) = 0;
+    virtual void onPopState(std::function<void()> callback) = 0;
+    // A string injected into the page as window[name], if any.
+    virtual std::optional<std::string> globalString(const std::string& name) = 0;
+};
+
+class Environment {
+public:
+    virtual ~Environment() = default;
+    virtual bool matchMedia(const std::string& query) = 0;
+    virtual void onMediaChange(const std::string& query, std::function<void(bool matches)> callback) = 0;
+    virtual std::string userAgent() = 0;
+    virtual std::string language() = 0;
+    virtual std::vector<std::string> languages() = 0;
+    virtual std::string navigatorPlatform() = 0;
+};
+
+enum class LogLevel { Debug, Log, Info, Warn, Error };
+
+class Console {
+public:
+    virtual ~Console() = default;
+    // console[level](...args): strings print as text, other JSON as values.
+    virtual void log(LogLevel level, const std::vector<Json>& args) = 0;
+};
+
+// One object per document; front ends reach the facilities through it.
+struct Platform {
+    Clock& clock;
+    Dom& dom;
+    Network& network;
+    Storage& storage;
+    Crypto& crypto;
+    Location& location;
+    Environment& environment;
+    Console& console;
+};
+
+// Shorthands for developer-console logging.
+void logError(Console& console, std::vector<Json> args);
+void logWarn(Console& console, std::vector<Json> args);
+void logInfo(Console& console, std::vector<Json> args);
+
+} // namespace ui
