@@ -2,7 +2,6 @@
 SHELL := /bin/bash
 export NODE_PATH := /usr/share/nodejs
 export CCACHE_DIR ?= $(HOME)/.cache/brimlet-ccache
-export EM_CACHE ?= $(HOME)/.cache/brimlet-emscripten
 
 .PHONY: all setup native web bundle build test test-unit test-e2e test-shell run serve bench install clean
 
