@@ -146,6 +146,60 @@ public:
     virtual void log(LogLevel level, const std::vector<Json>& args) = 0;
 };
 
+// Locale-aware formatting by the browser's Intl. `options` is the options
+// object of the Intl constructor, as JSON; an empty locale means the
+// browser's default.
+class Intl {
+public:
+    virtual ~Intl() = default;
+    virtual std::string formatNumber(double value, const std::string& locale, const Json& options) = 0;
+    virtual std::string formatDateTime(double epochMs, const std::string& locale, const Json& options) = 0;
+    virtual std::string defaultLocale() = 0;
+    virtual std::string timeZone() = 0; // resolved IANA name, "UTC" when unknown
+};
+
+// The document as a whole: its root element, dialogs, new windows, the
+// clipboard, downloads and view transitions.
+class Document {
+public:
+    virtual ~Document() = default;
+    // Attribute of <html>; nullopt removes it.
+    virtual void setRootAttribute(const std::string& name, const std::optional<std::string>& value) = 0;
+    // Inline style property of <html> (custom properties too); "" removes it.
+    virtual void setRootStyle(const std::string& name, const std::string& value) = 0;
+    virtual void setRootClass(const std::string& name, bool present) = 0;
+    // Runs `update` inside document.startViewTransition when the browser has
+    // it (then `finished` runs when the transition ends) and returns true;
+    // otherwise returns false and runs neither.
+    virtual bool startViewTransition(std::function<void()> update, std::function<void()> finished) = 0;
+    // window.confirm / window.prompt; a missing dialog answers false / nullopt.
+    virtual bool confirm(const std::string& message) = 0;
+    virtual std::optional<std::string> prompt(const std::string& message, const std::string& initial) = 0;
+    // window.open; false when the browser refused.
+    virtual bool openWindow(const std::string& url, const std::string& target, const std::string& features) = 0;
+    virtual void writeClipboard(const std::string& text, std::function<void(bool ok)> done) = 0;
+    virtual void readClipboard(std::function<void(std::optional<std::string>)> done) = 0;
+    // Offers `content` as a file to save.
+    virtual void download(const std::string& fileName, const std::string& mimeType, const std::string& content) = 0;
+    // Reads a file the user picked or dropped (DroppedFile::handle) as a data URL.
+    virtual void readFileAsDataUrl(uint32_t handle, std::function<void(Result<std::string>)> done) = 0;
+    virtual double viewportWidth() = 0;
+    virtual double viewportHeight() = 0;
+};
+
+// The desktop shell's script bridge; absent in a plain browser.
+class ShellBridge {
+public:
+    virtual ~ShellBridge() = default;
+    virtual bool present() = 0;
+    virtual bool canListen() = 0;
+    // Calls `handler` with each event's payload.
+    virtual void listen(const std::string& event, std::function<void(const Json& payload)> handler) = 0;
+    virtual void openUrl(const std::string& url, std::function<void(Result<void>)> done) = 0;
+    // A native command of the shell.
+    virtual void invoke(const std::string& command, const Json& args, std::function<void(Result<Json>)> done) = 0;
+};
+
 // One object per document; front ends reach the facilities through it.
 struct Platform {
     Clock& clock;
@@ -156,6 +210,9 @@ struct Platform {
     Location& location;
     Environment& environment;
     Console& console;
+    Intl& intl;
+    Document& document;
+    ShellBridge& bridge;
 };
 
 // Shorthands for developer-console logging.

@@ -124,6 +124,83 @@ export function createPlatform() {
     languages: () => [...(navigator.languages ?? [])],
     navigatorPlatform: () => navigator.platform ?? '',
 
+    // Intl
+    formatNumber(value, locale, optionsJson) {
+      try { return new Intl.NumberFormat(locale || undefined, JSON.parse(optionsJson)).format(value); } catch { return String(value); }
+    },
+    formatDateTime(epochMs, locale, optionsJson) {
+      try { return new Intl.DateTimeFormat(locale || undefined, JSON.parse(optionsJson)).format(new Date(epochMs)); } catch { return new Date(epochMs).toISOString(); }
+    },
+    defaultLocale: () => new Intl.NumberFormat().resolvedOptions().locale,
+    timeZone: () => Intl.DateTimeFormat().resolvedOptions().timeZone || 'UTC',
+
+    // The document as a whole
+    setRootAttribute(name, value) {
+      if (value === null) document.documentElement.removeAttribute(name);
+      else document.documentElement.setAttribute(name, value);
+    },
+    setRootStyle(name, value) {
+      if (value === '') document.documentElement.style.removeProperty(name);
+      else document.documentElement.style.setProperty(name, value);
+    },
+    setRootClass(name, present) { document.documentElement.classList.toggle(name, present); },
+    startViewTransition(updateId, finishedId) {
+      if (typeof document.startViewTransition !== 'function') return false;
+      const transition = document.startViewTransition(() => module.documentCallback(updateId));
+      transition.finished.finally(() => module.documentCallback(finishedId));
+      return true;
+    },
+    confirm: (message) => (typeof globalThis.confirm === 'function' ? !!globalThis.confirm(message) : false),
+    prompt: (message, initial) => (typeof globalThis.prompt === 'function' ? globalThis.prompt(message, initial) : null),
+    openWindow: (url, target, features) => !!globalThis.open(url, target, features),
+    writeClipboard(id, text) {
+      Promise.resolve().then(() => navigator.clipboard.writeText(text))
+        .then(() => module.clipboardWritten(id, true), () => module.clipboardWritten(id, false));
+    },
+    readClipboard(id) {
+      Promise.resolve().then(() => navigator.clipboard.readText())
+        .then((text) => module.clipboardRead(id, text), () => module.clipboardRead(id, null));
+    },
+    download(fileName, mimeType, content) {
+      const url = URL.createObjectURL(new Blob([content], { type: mimeType }));
+      const link = document.createElement('a');
+      link.href = url;
+      link.download = fileName;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 1000);
+    },
+    readFileAsDataUrl(id, handle) {
+      const file = dom.files.get(handle);
+      if (!file) { setTimeout(() => module.fileRead(id, '', 'file is no longer available')); return; }
+      const reader = new FileReader();
+      reader.onload = () => module.fileRead(id, String(reader.result), '');
+      reader.onerror = () => module.fileRead(id, '', errorText(reader.error));
+      reader.readAsDataURL(file);
+    },
+    viewportWidth: () => globalThis.innerWidth ?? 0,
+    viewportHeight: () => globalThis.innerHeight ?? 0,
+
+    // The desktop shell's script bridge, when the page runs inside it
+    bridgePresent: () => !!globalThis.__BRIMLET__,
+    bridgeCanListen: () => typeof globalThis.__BRIMLET__?.event?.listen === 'function',
+    bridgeListen(id, name) {
+      globalThis.__BRIMLET__.event.listen(name, (event) => module.bridgeEvent(id, JSON.stringify(event?.payload ?? null)));
+    },
+    bridgeOpenUrl(id, url) {
+      const bridge = globalThis.__BRIMLET__;
+      if (typeof bridge?.opener?.openUrl !== 'function') { setTimeout(() => module.bridgeOpened(id, 'no URL opener')); return; }
+      Promise.resolve().then(() => bridge.opener.openUrl(url))
+        .then(() => module.bridgeOpened(id, ''), (error) => module.bridgeOpened(id, errorText(error)));
+    },
+    bridgeInvoke(id, command, argsJson) {
+      const bridge = globalThis.__BRIMLET__;
+      if (typeof bridge?.core?.invoke !== 'function') { setTimeout(() => module.bridgeInvoked(id, '', 'no script bridge')); return; }
+      Promise.resolve().then(() => bridge.core.invoke(command, JSON.parse(argsJson)))
+        .then((result) => module.bridgeInvoked(id, JSON.stringify(result ?? null), ''), (error) => module.bridgeInvoked(id, '', errorText(error)));
+    },
+
     // Developer console
     consoleLog(level, argsJson) {
       const args = JSON.parse(argsJson);

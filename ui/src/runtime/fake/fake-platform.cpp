@@ -2,7 +2,9 @@
 
 #include <sodium.h>
 
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 
 namespace ui {
@@ -301,7 +303,143 @@ FakePlatform::FakePlatform()
 
 Platform FakePlatform::platform()
 {
-    return Platform { clock, dom, network, storage, crypto, location, environment, console };
+    return Platform { clock, dom, network, storage, crypto, location, environment, console, intl, document, bridge };
+}
+
+} // namespace ui
+
+namespace ui {
+
+std::string FakeIntl::formatNumber(double value, const std::string&, const Json& options)
+{
+    int maximumFraction = static_cast<int>(getNumber(options, "maximumFractionDigits").value_or(3));
+    int minimumFraction = static_cast<int>(getNumber(options, "minimumFractionDigits").value_or(0));
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", maximumFraction, std::fabs(value));
+    std::string text(buffer);
+    std::string integer = text.substr(0, text.find('.'));
+    std::string fraction = text.find('.') == std::string::npos ? "" : text.substr(text.find('.') + 1);
+    while (static_cast<int>(fraction.size()) > minimumFraction && !fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    std::string grouped;
+    for (size_t i = 0; i < integer.size(); ++i) {
+        if (i > 0 && (integer.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += integer[i];
+    }
+    return (value < 0 ? "-" : "") + grouped + (fraction.empty() ? "" : "." + fraction);
+}
+
+std::string FakeIntl::formatDateTime(double epochMs, const std::string&, const Json&)
+{
+    std::time_t seconds = static_cast<std::time_t>(std::floor(epochMs / 1000));
+    std::tm parts {};
+    gmtime_r(&seconds, &parts);
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, "%m/%d/%Y, %H:%M:%S", &parts);
+    return buffer;
+}
+
+void FakeDocument::setRootAttribute(const std::string& name, const std::optional<std::string>& value)
+{
+    if (value)
+        rootAttributes[name] = *value;
+    else
+        rootAttributes.erase(name);
+}
+
+void FakeDocument::setRootStyle(const std::string& name, const std::string& value)
+{
+    if (value.empty())
+        rootStyles.erase(name);
+    else
+        rootStyles[name] = value;
+}
+
+void FakeDocument::setRootClass(const std::string& name, bool present)
+{
+    if (present)
+        rootClasses.insert(name);
+    else
+        rootClasses.erase(name);
+}
+
+bool FakeDocument::startViewTransition(std::function<void()> update, std::function<void()> finished)
+{
+    if (!viewTransitions)
+        return false;
+    ++viewTransitionCount;
+    clock_.setTimeout(0, std::move(update));
+    clock_.setTimeout(400, std::move(finished));
+    return true;
+}
+
+bool FakeDocument::confirm(const std::string& message)
+{
+    confirmMessages.push_back(message);
+    if (confirmAnswers.empty())
+        return true;
+    bool answer = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> FakeDocument::prompt(const std::string&, const std::string&) { return promptAnswer; }
+
+bool FakeDocument::openWindow(const std::string& url, const std::string&, const std::string&)
+{
+    openedWindows.push_back(url);
+    return true;
+}
+
+void FakeDocument::writeClipboard(const std::string& text, std::function<void(bool)> done)
+{
+    clipboard = text;
+    clock_.setTimeout(0, [done = std::move(done)] { done(true); });
+}
+
+void FakeDocument::readClipboard(std::function<void(std::optional<std::string>)> done)
+{
+    clock_.setTimeout(0, [text = clipboard, done = std::move(done)] { done(text); });
+}
+
+void FakeDocument::download(const std::string& fileName, const std::string& mimeType, const std::string& content)
+{
+    downloads.push_back({ fileName, mimeType, content });
+}
+
+void FakeDocument::readFileAsDataUrl(uint32_t handle, std::function<void(Result<std::string>)> done)
+{
+    auto found = files.find(handle);
+    Result<std::string> result = found == files.end() ? Result<std::string>(Error { "file", "file is no longer available" })
+                                                      : Result<std::string>(found->second);
+    clock_.setTimeout(0, [result, done = std::move(done)] { done(result); });
+}
+
+void FakeShellBridge::listen(const std::string& event, std::function<void(const Json&)> handler)
+{
+    listeners.emplace(event, std::move(handler));
+}
+
+void FakeShellBridge::openUrl(const std::string& url, std::function<void(Result<void>)> done)
+{
+    openedUrls.push_back(url);
+    clock_.setTimeout(0, [done = std::move(done)] { done(Result<void>()); });
+}
+
+void FakeShellBridge::invoke(const std::string& command, const Json& args, std::function<void(Result<Json>)> done)
+{
+    Result<Json> result = commands ? commands(command, args) : Result<Json>(Error { "bridge", "unknown command" });
+    clock_.setTimeout(0, [result, done = std::move(done)] { done(result); });
+}
+
+void FakeShellBridge::emit(const std::string& event, const Json& payload)
+{
+    clock_.setTimeout(0, [this, event, payload] {
+        auto [begin, end] = listeners.equal_range(event);
+        for (auto it = begin; it != end; ++it)
+            it->second(payload);
+    });
 }
 
 } // namespace ui

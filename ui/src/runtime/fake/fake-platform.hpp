@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,81 @@ public:
     std::vector<Entry> entries;
 };
 
+// Formats like en-US whatever the locale: digit groups of three with ",",
+// and the fraction digits the options ask for (default at most 3).
+class FakeIntl final : public Intl {
+public:
+    std::string formatNumber(double value, const std::string& locale, const Json& options) override;
+    std::string formatDateTime(double epochMs, const std::string& locale, const Json& options) override;
+    std::string defaultLocale() override { return locale; }
+    std::string timeZone() override { return zone; }
+
+    std::string locale = "en-US";
+    std::string zone = "UTC";
+};
+
+class FakeDocument final : public Document {
+public:
+    explicit FakeDocument(FakeClock& clock) : clock_(clock) { }
+
+    void setRootAttribute(const std::string& name, const std::optional<std::string>& value) override;
+    void setRootStyle(const std::string& name, const std::string& value) override;
+    void setRootClass(const std::string& name, bool present) override;
+    bool startViewTransition(std::function<void()> update, std::function<void()> finished) override;
+    bool confirm(const std::string& message) override;
+    std::optional<std::string> prompt(const std::string& message, const std::string& initial) override;
+    bool openWindow(const std::string& url, const std::string& target, const std::string& features) override;
+    void writeClipboard(const std::string& text, std::function<void(bool)> done) override;
+    void readClipboard(std::function<void(std::optional<std::string>)> done) override;
+    void download(const std::string& fileName, const std::string& mimeType, const std::string& content) override;
+    void readFileAsDataUrl(uint32_t handle, std::function<void(Result<std::string>)> done) override;
+    double viewportWidth() override { return width; }
+    double viewportHeight() override { return height; }
+
+    std::map<std::string, std::string> rootAttributes;
+    std::map<std::string, std::string> rootStyles;
+    std::set<std::string> rootClasses;
+    bool viewTransitions = true;
+    int viewTransitionCount = 0;
+    std::deque<bool> confirmAnswers; // empty: answers true
+    std::vector<std::string> confirmMessages;
+    std::optional<std::string> promptAnswer;
+    std::vector<std::string> openedWindows;
+    std::optional<std::string> clipboard;
+    struct Download {
+        std::string fileName, mimeType, content;
+    };
+    std::vector<Download> downloads;
+    std::map<uint32_t, std::string> files; // handle to data URL
+    double width = 1280, height = 800;
+
+private:
+    FakeClock& clock_;
+};
+
+class FakeShellBridge final : public ShellBridge {
+public:
+    explicit FakeShellBridge(FakeClock& clock) : clock_(clock) { }
+
+    bool present() override { return isPresent; }
+    bool canListen() override { return isPresent && listenable; }
+    void listen(const std::string& event, std::function<void(const Json&)> handler) override;
+    void openUrl(const std::string& url, std::function<void(Result<void>)> done) override;
+    void invoke(const std::string& command, const Json& args, std::function<void(Result<Json>)> done) override;
+
+    // Test control: deliver an event to its listeners on the next turn.
+    void emit(const std::string& event, const Json& payload);
+
+    bool isPresent = false;
+    bool listenable = true;
+    std::vector<std::string> openedUrls;
+    std::function<Result<Json>(const std::string& command, const Json& args)> commands;
+    std::multimap<std::string, std::function<void(const Json&)>> listeners;
+
+private:
+    FakeClock& clock_;
+};
+
 class FakePlatform {
 public:
     FakePlatform();
@@ -192,6 +268,9 @@ public:
     FakeLocation location;
     FakeEnvironment environment;
     FakeConsole console;
+    FakeIntl intl;
+    FakeDocument document { clock };
+    FakeShellBridge bridge { clock };
 };
 
 } // namespace ui

@@ -246,6 +246,103 @@ public:
     }
 };
 
+class WebIntl final : public Intl {
+public:
+    std::string formatNumber(double value, const std::string& locale, const Json& options) override
+    {
+        return layer().call<std::string>("formatNumber", value, locale, toJsonText(options));
+    }
+    std::string formatDateTime(double epochMs, const std::string& locale, const Json& options) override
+    {
+        return layer().call<std::string>("formatDateTime", epochMs, locale, toJsonText(options));
+    }
+    std::string defaultLocale() override { return layer().call<std::string>("defaultLocale"); }
+    std::string timeZone() override { return layer().call<std::string>("timeZone"); }
+};
+
+class WebDocument final : public Document {
+public:
+    void setRootAttribute(const std::string& name, const std::optional<std::string>& value) override
+    {
+        layer().call<void>("setRootAttribute", name, value ? val(*value) : val::null());
+    }
+    void setRootStyle(const std::string& name, const std::string& value) override
+    {
+        layer().call<void>("setRootStyle", name, value);
+    }
+    void setRootClass(const std::string& name, bool present) override { layer().call<void>("setRootClass", name, present); }
+    bool startViewTransition(std::function<void()> update, std::function<void()> finished) override
+    {
+        uint32_t updateId = callbacks.add(std::move(update));
+        uint32_t finishedId = callbacks.add(std::move(finished));
+        bool started = layer().call<bool>("startViewTransition", updateId, finishedId);
+        if (!started) {
+            callbacks.remove(updateId);
+            callbacks.remove(finishedId);
+        }
+        return started;
+    }
+    bool confirm(const std::string& message) override { return layer().call<bool>("confirm", message); }
+    std::optional<std::string> prompt(const std::string& message, const std::string& initial) override
+    {
+        val answer = layer().call<val>("prompt", message, initial);
+        if (!answer.isString())
+            return std::nullopt;
+        return answer.as<std::string>();
+    }
+    bool openWindow(const std::string& url, const std::string& target, const std::string& features) override
+    {
+        return layer().call<bool>("openWindow", url, target, features);
+    }
+    void writeClipboard(const std::string& text, std::function<void(bool)> done) override
+    {
+        layer().call<void>("writeClipboard", flags.add(std::move(done)), text);
+    }
+    void readClipboard(std::function<void(std::optional<std::string>)> done) override
+    {
+        layer().call<void>("readClipboard", texts.add(std::move(done)));
+    }
+    void download(const std::string& fileName, const std::string& mimeType, const std::string& content) override
+    {
+        layer().call<void>("download", fileName, mimeType, content);
+    }
+    void readFileAsDataUrl(uint32_t handle, std::function<void(Result<std::string>)> done) override
+    {
+        layer().call<void>("readFileAsDataUrl", files.add(std::move(done)), handle);
+    }
+    double viewportWidth() override { return layer().call<double>("viewportWidth"); }
+    double viewportHeight() override { return layer().call<double>("viewportHeight"); }
+
+    CallbackTable<std::function<void()>> callbacks;
+    CallbackTable<std::function<void(bool)>> flags;
+    CallbackTable<std::function<void(std::optional<std::string>)>> texts;
+    CallbackTable<std::function<void(Result<std::string>)>> files;
+};
+
+class WebShellBridge final : public ShellBridge {
+public:
+    bool present() override { return layer().call<bool>("bridgePresent"); }
+    bool canListen() override { return layer().call<bool>("bridgeCanListen"); }
+    void listen(const std::string& event, std::function<void(const Json&)> handler) override
+    {
+        uint32_t id = static_cast<uint32_t>(listeners.size()) + 1;
+        listeners.emplace(id, std::move(handler));
+        layer().call<void>("bridgeListen", id, event);
+    }
+    void openUrl(const std::string& url, std::function<void(Result<void>)> done) override
+    {
+        layer().call<void>("bridgeOpenUrl", voids.add(std::move(done)), url);
+    }
+    void invoke(const std::string& command, const Json& args, std::function<void(Result<Json>)> done) override
+    {
+        layer().call<void>("bridgeInvoke", values.add(std::move(done)), command, toJsonText(args));
+    }
+
+    std::map<uint32_t, std::function<void(const Json&)>> listeners;
+    CallbackTable<std::function<void(Result<void>)>> voids;
+    CallbackTable<std::function<void(Result<Json>)>> values;
+};
+
 struct WebFacilities {
     WebClock clock;
     WebDom dom;
@@ -255,6 +352,9 @@ struct WebFacilities {
     WebLocation location;
     WebEnvironment environment;
     WebConsole console;
+    WebIntl intl;
+    WebDocument document;
+    WebShellBridge bridge;
 };
 
 WebFacilities& facilities()
@@ -453,6 +553,73 @@ void domMeasured(uint32_t request, std::string metricsJson)
     });
 }
 
+void documentCallback(uint32_t id)
+{
+    guarded("document", [&] {
+        if (auto callback = facilities().document.callbacks.take(id))
+            (*callback)();
+    });
+}
+
+void clipboardWritten(uint32_t id, bool ok)
+{
+    guarded("clipboard", [&] {
+        if (auto done = facilities().document.flags.take(id))
+            (*done)(ok);
+    });
+}
+
+void clipboardRead(uint32_t id, val text)
+{
+    guarded("clipboard", [&] {
+        if (auto done = facilities().document.texts.take(id))
+            (*done)(text.isString() ? std::optional<std::string>(text.as<std::string>()) : std::nullopt);
+    });
+}
+
+void fileRead(uint32_t id, std::string dataUrl, std::string error)
+{
+    guarded("file", [&] {
+        auto done = facilities().document.files.take(id);
+        if (!done)
+            return;
+        if (!error.empty())
+            (*done)(Error { "file", error });
+        else
+            (*done)(std::move(dataUrl));
+    });
+}
+
+void bridgeEvent(uint32_t id, std::string payloadJson)
+{
+    guarded("bridge", [&] {
+        auto& listeners = facilities().bridge.listeners;
+        if (auto found = listeners.find(id); found != listeners.end())
+            found->second(parseJson(payloadJson).value_or(Json()));
+    });
+}
+
+void bridgeOpened(uint32_t id, std::string error)
+{
+    guarded("bridge", [&] {
+        if (auto done = facilities().bridge.voids.take(id))
+            (*done)(error.empty() ? Result<void>() : Result<void>(Error { "bridge", error }));
+    });
+}
+
+void bridgeInvoked(uint32_t id, std::string resultJson, std::string error)
+{
+    guarded("bridge", [&] {
+        auto done = facilities().bridge.values.take(id);
+        if (!done)
+            return;
+        if (!error.empty())
+            (*done)(Error { "bridge", error });
+        else
+            (*done)(parseJson(resultJson).value_or(Json()));
+    });
+}
+
 } // namespace
 
 Platform webPlatform()
@@ -465,7 +632,8 @@ Platform webPlatform()
             logError(facilities().console, { "[task] unhandled error:", describeException(error) });
         });
     }
-    return Platform { f.clock, f.dom, f.network, f.storage, f.crypto, f.location, f.environment, f.console };
+    return Platform { f.clock, f.dom, f.network, f.storage, f.crypto, f.location, f.environment, f.console,
+        f.intl, f.document, f.bridge };
 }
 
 } // namespace ui
@@ -481,4 +649,11 @@ EMSCRIPTEN_BINDINGS(brimlet_platform)
     emscripten::function("mediaChanged", &ui::mediaChanged);
     emscripten::function("domEvent", &ui::domEvent);
     emscripten::function("domMeasured", &ui::domMeasured);
+    emscripten::function("documentCallback", &ui::documentCallback);
+    emscripten::function("clipboardWritten", &ui::clipboardWritten);
+    emscripten::function("clipboardRead", &ui::clipboardRead);
+    emscripten::function("fileRead", &ui::fileRead);
+    emscripten::function("bridgeEvent", &ui::bridgeEvent);
+    emscripten::function("bridgeOpened", &ui::bridgeOpened);
+    emscripten::function("bridgeInvoked", &ui::bridgeInvoked);
 }
