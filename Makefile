@@ -2,6 +2,9 @@
 SHELL := /bin/bash
 export NODE_PATH := /usr/share/nodejs
 export CCACHE_DIR ?= $(HOME)/.cache/brimlet-ccache
+# Relative paths in the cache keys, so that a fresh clone elsewhere hits it.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: all setup native web bundle build test test-unit test-e2e test-shell run serve bench install clean
 
