@@ -31,9 +31,16 @@ async function openBenchPage() {
 test('both documents mount their C++ roots', async () => {
   const page = await browser.newPage();
   const errors = watchErrors(page);
+  // The loading screen may give way at once, so remember whether it showed.
+  await page.addInitScript(() => {
+    new MutationObserver(() => {
+      const word = document.querySelector('brimlet-app .loading-word');
+      if (word) window.sawLoadingWord = word.textContent;
+    }).observe(document, { childList: true, subtree: true });
+  });
   await page.goto(`${bundle.url}/brimlet.html`);
   assert.equal(await page.title(), 'brimlet - AI-powered Instagram Insights');
-  await page.waitForSelector('brimlet-app > *');
+  await page.waitForFunction(() => window.sawLoadingWord === 'brimlet');
   await page.goto(`${bundle.url}/index.html`);
   assert.equal(await page.title(), 'Quorvane Control');
   await page.waitForSelector('quorvane-app > *');
