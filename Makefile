@@ -33,6 +33,7 @@ test: build
 	@$(MAKE) --no-print-directory test-unit test-e2e test-shell
 
 test-unit:
+	@scripts/check-layering
 	@ctest --preset native
 
 test-e2e:
