@@ -57,6 +57,7 @@
   }
 
   async function run() {
+    report("document", JSON.stringify(document.title), document.querySelector("brimlet-app") ? "brimlet-app" : "no-root");
     report("size", innerWidth + "x" + innerHeight);
     const bridge = window.__BRIMLET__;
     if (!bridge) {

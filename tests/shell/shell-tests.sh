@@ -21,8 +21,9 @@ appPid=$!
 trap 'pkill -P "$appPid" 2>/dev/null' EXIT
 
 testProductDocumentLoads() {
-  waitFor 60 logHas "document loaded: brimlet-app://localhost/brimlet.html" || return 1
-  waitFor 30 logHas "brimlet-app://localhost/assets/.*CONSOLE" || fail "the product document logged nothing"
+  waitFor 60 logHas "document loaded: brimlet-app://localhost/brimlet.html" || fail "the product document did not load"
+  waitFor 30 logHas "probe:document" || fail "the probe saw no document"
+  expectLog 'probe:document "brimlet - AI-powered Instagram Insights" brimlet-app'
 }
 
 testTheBridgeAnswersOnlyItsOwnScript() {

@@ -49,10 +49,8 @@ void createMainWindow(GtkShell& shell)
 
 void presentMainWindow(GtkShell& shell)
 {
-    if (!shell.window) {
+    if (!shell.window)
         createMainWindow(shell);
-        g_idle_add_once([](gpointer) { registerSchemeHandlerWhenMissing(); }, nullptr);
-    }
     gtk_window_present(shell.window);
 }
 

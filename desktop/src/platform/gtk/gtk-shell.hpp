@@ -22,6 +22,7 @@ struct GtkShell {
     // Events for the page wait here while a document is loading.
     std::vector<std::string> pendingEventScripts;
     bool documentReady = false;
+    bool schemeRegistrationDone = false;
 };
 
 void logLine(LogLevel level, std::string_view line);

@@ -55,8 +55,15 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data)
     g_bytes_unref(body);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
     g_object_unref(stream);
+    std::string contentType(served.value().contentType);
     webkit_uri_scheme_response_set_status(response, 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response, std::string(served.value().contentType).c_str());
+    webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
+    // Streaming WebAssembly compilation reads the type from the headers, not
+    // from the response's MIME type.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", contentType.c_str());
+    soup_message_headers_set_content_length(headers, size);
+    webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
 }
@@ -113,6 +120,14 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
     shell.documentReady = true;
     logLine(LogLevel::Debug, std::string("document loaded: ") + webkit_web_view_get_uri(view));
     flushPendingEvents(shell);
+    // Looking up handlers scans every desktop entry: off the main thread,
+    // once the first page is up.
+    if (!shell.schemeRegistrationDone) {
+        shell.schemeRegistrationDone = true;
+        GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
+        g_task_run_in_thread(task, [](GTask*, gpointer, gpointer, GCancellable*) { registerSchemeHandlerWhenMissing(); });
+        g_object_unref(task);
+    }
 }
 
 // A second check behind the token: only the application's document in the
