@@ -103,6 +103,19 @@ testQuitEndsTheProcessCleanly() {
   [ "$(cat "$exitStatusFile")" = 0 ] || fail "exit status $(cat "$exitStatusFile")"
 }
 
+testALinkThatStartsTheApplicationReachesThePage() {
+  local link="brimlet://auth?access_token=cold&refresh_token=start"
+  appLog="$artifacts/brimlet-cold-start.log"
+  : >"$appLog"
+  BRIMLET_CONSOLE_TO_STDOUT=1 G_MESSAGES_DEBUG=brimlet BRIMLET_SHELL_TEST_SCRIPT="$here/probe.js" \
+    "$binary" "$link" >"$appLog" 2>&1 &
+  local pid=$!
+  waitFor 60 logHas "probe:deep-link" || { kill "$pid"; fail "the page never received the starting link"; }
+  expectLog "probe:deep-link [\"$link\"] [\"$link\"] /brimlet.html" || { kill "$pid"; return 1; }
+  activateApplicationAction quit || kill "$pid"
+  waitFor 20 processEnded "$pid" || fail "the second run did not end"
+}
+
 runTest testProductDocumentLoads
 runTest testTheBridgeAnswersOnlyItsOwnScript
 runTest testWindowSizeAndLimits
@@ -113,4 +126,5 @@ runTest testTheSchemeIsRegisteredForTheUser
 runTest testScreenshotShowsTheWindow
 runTest testTheConsoleIsOneMenuItemAway
 runTest testQuitEndsTheProcessCleanly
+runTest testALinkThatStartsTheApplicationReachesThePage
 finish
