@@ -1,0 +1,120 @@
+#include "runtime/fake/fake-platform.hpp"
+#include "ui/device-auth.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+
+namespace {
+
+const std::string storeKey(DEVICE_AUTH_STORAGE_KEY);
+
+ui::Json storedRecord(ui::FakePlatform& fake) { return *ui::parseJson(fake.storage.items.at(storeKey)); }
+
+} // namespace
+
+TEST(DeviceAuth, StoringForAnotherDeviceReplacesTheStore)
+{
+    ui::FakePlatform fake;
+    (void)storeDeviceAuthToken(fake.platform(), { "device-a", "operator", "token-a", {} });
+    (void)storeDeviceAuthToken(fake.platform(), { "device-a", "node", "token-a2", {} });
+    (void)storeDeviceAuthToken(fake.platform(), { "device-b", "operator", "token-b", {} });
+
+    auto record = storedRecord(fake);
+    EXPECT_EQ(record["version"], 1);
+    EXPECT_EQ(record["deviceId"], "device-b");
+    EXPECT_EQ(record["tokens"].size(), 1u);
+    EXPECT_EQ(record["tokens"]["operator"]["token"], "token-b");
+    EXPECT_FALSE(loadDeviceAuthToken(fake.platform(), { "device-a", "operator" }));
+}
+
+TEST(DeviceAuth, RoleIsTrimmedAndScopesNormalised)
+{
+    ui::FakePlatform fake;
+    auto entry = storeDeviceAuthToken(fake.platform(),
+        { "device-a", "  operator \t", "secret", { " operator.pairing", "operator.admin", "", "operator.admin" } });
+
+    std::vector<std::string> expected { "operator.admin", "operator.pairing" };
+    EXPECT_EQ(entry.role, "operator");
+    EXPECT_EQ(entry.scopes, expected);
+    EXPECT_EQ(entry.updatedAtMs, fake.clock.now());
+    auto record = storedRecord(fake);
+    EXPECT_EQ(record["tokens"]["operator"]["scopes"], ui::Json(expected));
+    auto loaded = loadDeviceAuthToken(fake.platform(), { "device-a", " operator " });
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->token, "secret");
+    EXPECT_EQ(loaded->scopes, expected);
+}
+
+TEST(DeviceAuth, UnusableStoresReadAsAbsent)
+{
+    static const struct {
+        const char* name;
+        const char* stored;
+    } cases[] = {
+        { "not JSON", "{tokens" },
+        { "another version", R"({"version":2,"deviceId":"device-a","tokens":{"operator":{"token":"t"}}})" },
+        { "empty device id", R"({"version":1,"deviceId":"","tokens":{"operator":{"token":"t"}}})" },
+        { "numeric device id", R"({"version":1,"deviceId":7,"tokens":{"operator":{"token":"t"}}})" },
+        { "tokens not an object", R"({"version":1,"deviceId":"device-a","tokens":[]})" },
+        { "numeric token", R"({"version":1,"deviceId":"device-a","tokens":{"operator":{"token":12345}}})" },
+        { "other device", R"({"version":1,"deviceId":"device-b","tokens":{"operator":{"token":"t"}}})" },
+        { "other role", R"({"version":1,"deviceId":"device-a","tokens":{"node":{"token":"t"}}})" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::FakePlatform fake;
+        fake.storage.items[storeKey] = c.stored;
+        EXPECT_FALSE(loadDeviceAuthToken(fake.platform(), { "device-a", "operator" }));
+    }
+}
+
+TEST(DeviceAuth, ACorruptStoreIsOverwrittenByTheNextStore)
+{
+    ui::FakePlatform fake;
+    fake.storage.items[storeKey] = "not json";
+    (void)storeDeviceAuthToken(fake.platform(), { "device-a", "operator", "fresh", {} });
+    EXPECT_EQ(loadDeviceAuthToken(fake.platform(), { "device-a", "operator" })->token, "fresh");
+}
+
+TEST(DeviceAuth, ClearingRemovesOnlyThatRoleOfThatDevice)
+{
+    ui::FakePlatform fake;
+    (void)storeDeviceAuthToken(fake.platform(), { "device-a", "operator", "op", {} });
+    (void)storeDeviceAuthToken(fake.platform(), { "device-a", "node", "nd", {} });
+
+    clearDeviceAuthToken(fake.platform(), { "device-b", "operator" });
+    EXPECT_TRUE(loadDeviceAuthToken(fake.platform(), { "device-a", "operator" }));
+
+    clearDeviceAuthToken(fake.platform(), { "device-a", " operator " });
+    EXPECT_FALSE(loadDeviceAuthToken(fake.platform(), { "device-a", "operator" }));
+    EXPECT_EQ(loadDeviceAuthToken(fake.platform(), { "device-a", "node" })->token, "nd");
+}
+
+TEST(DeviceAuth, RefusedWritesAreIgnored)
+{
+    ui::FakePlatform fake;
+    fake.storage.refuseWrites = true;
+    auto entry = storeDeviceAuthToken(fake.platform(), { "device-a", "operator", "t", {} });
+    EXPECT_EQ(entry.token, "t");
+    EXPECT_FALSE(loadDeviceAuthToken(fake.platform(), { "device-a", "operator" }));
+}
+
+TEST(DeviceAuth, TrimMatchesJavaScriptWhiteSpace)
+{
+    static const struct {
+        const char* input;
+        const char* expected;
+    } cases[] = {
+        { "  a b  ", "a b" },
+        { "\t\n\r\v\fa", "a" },
+        { "\xC2\xA0" "a" "\xE3\x80\x80", "a" }, // no-break space, ideographic space
+        { "\xEF\xBB\xBF" "a" "\xE2\x80\xA8", "a" }, // byte-order mark, line separator
+        { "\xC3\xA9", "\xC3\xA9" },
+        { "   ", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(trimJsWhitespace(c.input), c.expected);
+    }
+}

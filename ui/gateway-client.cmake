@@ -1,0 +1,15 @@
+# The console's gateway connection: WebSocket client, device identity and
+# device tokens. A library of its own so its tests need none of the views.
+add_library(gateway_client STATIC
+  src/ui/device-auth.cpp
+  src/ui/device-identity.cpp
+  src/ui/gateway.cpp
+)
+target_link_libraries(gateway_client PUBLIC ui_runtime quorvane_protocol)
+if(EMSCRIPTEN)
+  # Task<T> resumes its awaiter by symmetric transfer, which clang lowers to
+  # wasm tail calls (Chromium and WebKitGTK both run them).
+  target_compile_options(gateway_client PUBLIC -mtail-call)
+  target_link_options(gateway_client PUBLIC -mtail-call)
+endif()
+

@@ -1,0 +1,141 @@
+#include "device-auth.hpp"
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+
+// Decodes one UTF-8 character at `at`; invalid bytes read as themselves so
+// they are never mistaken for white space.
+char32_t codePointAt(std::string_view text, size_t at, size_t& length)
+{
+    auto byte = static_cast<unsigned char>(text[at]);
+    size_t extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+    length = 1;
+    if (extra == 0 || at + extra >= text.size())
+        return byte;
+    char32_t value = byte & (0x3F >> extra);
+    for (size_t i = 1; i <= extra; ++i)
+        value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    length = extra + 1;
+    return value;
+}
+
+bool isJsWhitespace(char32_t c)
+{
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0xA0 || c == 0x1680 || c == 0xFEFF)
+        return true;
+    return (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+struct Store {
+    std::string deviceId;
+    ui::Json tokens;
+};
+
+// The stored record, or nullopt when it is missing or of the wrong shape.
+std::optional<Store> readStore(ui::Storage& storage)
+{
+    auto text = storage.getItem(std::string(DEVICE_AUTH_STORAGE_KEY));
+    if (!text)
+        return std::nullopt;
+    auto parsed = ui::parseJson(*text);
+    if (!parsed || ui::getNumber(*parsed, "version") != 1.0)
+        return std::nullopt;
+    auto deviceId = ui::getString(*parsed, "deviceId");
+    const auto* tokens = ui::getObject(*parsed, "tokens");
+    if (!deviceId || deviceId->empty() || !tokens)
+        return std::nullopt;
+    return Store { *deviceId, *tokens };
+}
+
+void writeStore(ui::Storage& storage, const Store& store)
+{
+    ui::Json record = { { "version", 1 }, { "deviceId", store.deviceId }, { "tokens", store.tokens } };
+    // A refused write only costs the device token: the shared token still works.
+    (void)storage.setItem(std::string(DEVICE_AUTH_STORAGE_KEY), ui::toJsonText(record));
+}
+
+std::vector<std::string> readScopes(const ui::Json& entry)
+{
+    std::vector<std::string> scopes;
+    if (const auto* list = ui::getArray(entry, "scopes")) {
+        for (const auto& scope : *list) {
+            if (scope.is_string())
+                scopes.push_back(scope.get<std::string>());
+        }
+    }
+    return scopes;
+}
+
+} // namespace
+
+std::string trimJsWhitespace(std::string_view text)
+{
+    size_t begin = 0;
+    size_t length = 0;
+    while (begin < text.size() && isJsWhitespace(codePointAt(text, begin, length)))
+        begin += length;
+    size_t end = begin;
+    for (size_t at = begin; at < text.size(); at += length) {
+        if (!isJsWhitespace(codePointAt(text, at, length)))
+            end = at + length;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::string normalizeDeviceAuthRole(std::string_view role) { return trimJsWhitespace(role); }
+
+std::vector<std::string> normalizeDeviceAuthScopes(const std::vector<std::string>& scopes)
+{
+    std::vector<std::string> normalized;
+    for (const auto& scope : scopes) {
+        auto trimmed = trimJsWhitespace(scope);
+        if (!trimmed.empty())
+            normalized.push_back(std::move(trimmed));
+    }
+    std::sort(normalized.begin(), normalized.end());
+    normalized.erase(std::unique(normalized.begin(), normalized.end()), normalized.end());
+    return normalized;
+}
+
+std::optional<DeviceAuthEntry> loadDeviceAuthToken(const ui::Platform& platform, const DeviceAuthTokenKey& key)
+{
+    auto store = readStore(platform.storage);
+    if (!store || store->deviceId != key.deviceId)
+        return std::nullopt;
+    const auto* entry = ui::member(store->tokens, normalizeDeviceAuthRole(key.role));
+    if (!entry)
+        return std::nullopt;
+    auto token = ui::getString(*entry, "token");
+    if (!token)
+        return std::nullopt;
+    return DeviceAuthEntry { *token, ui::getString(*entry, "role").value_or(normalizeDeviceAuthRole(key.role)),
+        readScopes(*entry), ui::getNumber(*entry, "updatedAtMs").value_or(0) };
+}
+
+DeviceAuthEntry storeDeviceAuthToken(const ui::Platform& platform, const StoreDeviceAuthTokenParams& params)
+{
+    auto role = normalizeDeviceAuthRole(params.role);
+    Store next { params.deviceId, ui::Json::object() };
+    if (auto existing = readStore(platform.storage); existing && existing->deviceId == params.deviceId)
+        next.tokens = existing->tokens;
+    DeviceAuthEntry entry { params.token, role, normalizeDeviceAuthScopes(params.scopes), platform.clock.now() };
+    next.tokens[role] = { { "token", entry.token }, { "role", entry.role }, { "scopes", entry.scopes },
+        { "updatedAtMs", entry.updatedAtMs } };
+    writeStore(platform.storage, next);
+    return entry;
+}
+
+void clearDeviceAuthToken(const ui::Platform& platform, const DeviceAuthTokenKey& key)
+{
+    auto store = readStore(platform.storage);
+    auto role = normalizeDeviceAuthRole(key.role);
+    if (!store || store->deviceId != key.deviceId || !store->tokens.contains(role))
+        return;
+    store->tokens.erase(role);
+    writeStore(platform.storage, *store);
+}
+
+} // namespace quorvane

@@ -1,0 +1,30 @@
+#pragma once
+// The console's device identity: an Ed25519 key pair made once and kept in
+// the console's storage. Its id is the SHA-256 of the public key, so the
+// gateway can pair the device and recognise it later.
+#include "runtime/platform.hpp"
+#include "runtime/task.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+inline constexpr std::string_view DEVICE_IDENTITY_STORAGE_KEY = "quorvane-device-identity-v1";
+
+struct DeviceIdentity {
+    std::string deviceId; // 64 lower-case hex digits
+    std::string publicKey; // 32 raw bytes, unpadded base64url
+    std::string privateKey; // the 32-byte seed, unpadded base64url
+};
+
+// The stored identity. A record whose id does not match its key is corrected
+// in place; one that cannot be used (bad JSON, another version, missing
+// members, an undecodable key) is replaced by a new identity. Fails only when
+// the platform's cryptography does.
+ui::Task<ui::Result<DeviceIdentity>> loadOrCreateDeviceIdentity(ui::Platform platform);
+
+// Pure Ed25519 over the UTF-8 payload; the signature as unpadded base64url.
+ui::Task<ui::Result<std::string>> signDevicePayload(ui::Platform platform, std::string privateKey, std::string payload);
+
+} // namespace quorvane
