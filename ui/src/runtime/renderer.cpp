@@ -567,13 +567,13 @@ void Renderer::patchKeyed(uint32_t parent, std::vector<Node>& old, std::vector<N
 
 void Renderer::focus(const std::string& ref)
 {
-    effects_.push_back({ PatchOp::Focus, ref });
+    effects_.push_back({ PatchOp::Focus, ref, 0, false, {}, 0 });
     requestUpdate();
 }
 
 void Renderer::scrollToTop(const std::string& ref, double top, ScrollBehavior behavior)
 {
-    effects_.push_back({ PatchOp::ScrollTo, ref, top, behavior == ScrollBehavior::Smooth });
+    effects_.push_back({ PatchOp::ScrollTo, ref, top, behavior == ScrollBehavior::Smooth, {}, 0 });
     requestUpdate();
 }
 
@@ -584,7 +584,7 @@ void Renderer::scrollToBottom(const std::string& ref, ScrollBehavior behavior)
 
 void Renderer::scrollIntoView(const std::string& ref, ScrollBehavior behavior, const std::string& block)
 {
-    effects_.push_back({ PatchOp::ScrollIntoView, ref, 0, behavior == ScrollBehavior::Smooth, block });
+    effects_.push_back({ PatchOp::ScrollIntoView, ref, 0, behavior == ScrollBehavior::Smooth, block, 0 });
     requestUpdate();
 }
 
@@ -592,9 +592,7 @@ void Renderer::measure(const std::string& ref, std::function<void(const ElementM
 {
     uint32_t request = nextMeasurement_++;
     measurements_.emplace(request, std::move(done));
-    PendingEffect effect { PatchOp::Measure, ref };
-    effect.request = request;
-    effects_.push_back(std::move(effect));
+    effects_.push_back({ PatchOp::Measure, ref, 0, false, {}, request });
     requestUpdate();
 }
 
