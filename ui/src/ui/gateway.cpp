@@ -190,7 +190,7 @@ private:
     void handleOpen(uint64_t socket);
     void handleMessage(uint64_t socket, const std::string& text);
     void handleClose(uint64_t socket, int code, const std::string& reason);
-    void handleEvent(const ui::Json& frame);
+    void handleEvent(ui::Json frame);
     void handleResponse(const ui::Json& frame);
     void triggerConnect(uint64_t socket);
     static ui::Task<void> sendConnect(std::shared_ptr<State> self, uint64_t socket, std::string nonce);
@@ -311,22 +311,23 @@ void GatewayBrowserClient::State::handleMessage(uint64_t socket, const std::stri
             }
             return;
         }
-        handleEvent(*frame);
+        handleEvent(std::move(*frame));
         return;
     }
     if (type == GATEWAY_FRAME_TYPES.RESPONSE)
         handleResponse(*frame);
 }
 
-void GatewayBrowserClient::State::handleEvent(const ui::Json& frame)
+void GatewayBrowserClient::State::handleEvent(ui::Json frame)
 {
+    // The frame is ours: its members move into the event instead of being copied.
     GatewayEventFrame event;
     event.event = ui::getString(frame, "event").value_or("");
-    if (const auto* payload = ui::member(frame, "payload"))
-        event.payload = *payload;
     event.seq = ui::getNumber(frame, "seq");
-    if (const auto* stateVersion = ui::member(frame, "stateVersion"))
-        event.stateVersion = *stateVersion;
+    if (auto payload = frame.find("payload"); payload != frame.end())
+        event.payload = std::move(*payload);
+    if (auto stateVersion = frame.find("stateVersion"); stateVersion != frame.end())
+        event.stateVersion = std::move(*stateVersion);
     if (event.seq) {
         if (lastSeq && *event.seq > *lastSeq + 1 && options.onGap)
             options.onGap(GatewayGapInfo { *lastSeq + 1, *event.seq });
