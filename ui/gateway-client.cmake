@@ -13,3 +13,9 @@ if(EMSCRIPTEN)
   target_link_options(gateway_client PUBLIC -mtail-call)
 endif()
 
+# The page-side harness the browser tests and the benchmark load.
+if(EMSCRIPTEN)
+  add_web_module(gateway-harness createGatewayHarnessModule
+    SOURCES ${PROJECT_SOURCE_DIR}/bench/gateway/gateway-harness-main.cpp
+    LIBRARIES gateway_client)
+endif()
