@@ -75,10 +75,10 @@ private:
                 on("click", [this, action] { change(action); }), text));
     }
 
-    ui::Node renderRow(const Row& row)
+    ui::Node renderRow(const Row& row, bool selected)
     {
         int id = row.id;
-        return tr(key(std::to_string(id)), attrIf(id == selected_, "class", "danger"),
+        return tr(attrIf(selected, "class", "danger"),
             td(cls("col-md-1"), std::to_string(id)),
             td(cls("col-md-4"), a(cls("lbl"), on("click", [this, id] { change([this, id] { selected_ = id; }); }), row.label)),
             td(cls("col-md-1"),
@@ -96,8 +96,14 @@ private:
     {
         std::vector<ui::Node> rows;
         rows.reserve(rows_.size());
-        for (auto& row : rows_)
-            rows.push_back(renderRow(row));
+        for (auto& row : rows_) {
+            bool selected = row.id == selected_;
+            std::string memoKey = selected ? "*" : "";
+            memoKey += row.label;
+            rows.push_back(memo(key(std::to_string(row.id)), std::move(memoKey), [this, &row, selected] {
+                return renderRow(row, selected);
+            }));
+        }
         return el("bench-app",
             div(cls("jumbotron"),
                 div(cls("row"),

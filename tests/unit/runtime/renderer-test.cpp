@@ -213,3 +213,36 @@ TEST(Renderer, CustomEventBubblesToRoot)
     fake.dom.click(fake.dom.findByText("button", "go"));
     EXPECT_EQ(received, R"({"provider":"google"})");
 }
+
+TEST(Renderer, MemoisedSubtreesRebuildOnlyWhenTheirKeyChanges)
+{
+    FakePlatform fake;
+    Renderer renderer(fake.clock, fake.dom, fake.console, fake.dom.mountPoint("test-app"));
+    std::vector<std::pair<std::string, std::string>> rows { { "1", "one" }, { "2", "two" } };
+    int builds = 0;
+    renderer.setView([&] {
+        std::vector<Node> items;
+        for (auto& [id, label] : rows) {
+            items.push_back(memo(key(id), id + label, [&builds, id = id, label = label] {
+                ++builds;
+                return li(ref("row-" + id), label);
+            }));
+        }
+        return el("test-app", ul(std::move(items)));
+    });
+    renderer.render();
+    EXPECT_EQ(builds, 2);
+    uint32_t secondId = renderer.idOfRef("row-2");
+
+    rows[0].second = "uno";
+    std::swap(rows[0], rows[1]);
+    renderer.render();
+    EXPECT_EQ(builds, 3); // only the changed row
+    EXPECT_EQ(renderer.idOfRef("row-2"), secondId); // the kept row keeps its ref
+    Node expected = el("test-app", ul(li(key("2"), "two"), li(key("1"), "uno")));
+    EXPECT_EQ(fake.dom.serialize(), freshRender(expected));
+
+    rows.pop_back();
+    renderer.render();
+    EXPECT_EQ(renderer.idOfRef("row-1"), 0u); // a removed row's ref is gone
+}

@@ -110,6 +110,24 @@ Node svgEl(std::string_view tag, Parts&&... parts)
 
 inline Node text(std::string value) { return textNode(std::move(value)); }
 
+// A subtree rebuilt only when `memoKey` changes: the key must capture every
+// input of `build`. Long lists use it so that one changed row costs one row.
+template <typename Build>
+Node memo(Key listKey, std::string memoKey, Build&& build)
+{
+    Node node;
+    node.key = std::move(listKey.value);
+    node.memoKey = std::move(memoKey);
+    node.build = std::forward<Build>(build);
+    return node;
+}
+
+template <typename Build>
+Node memo(std::string memoKey, Build&& build)
+{
+    return memo(Key {}, std::move(memoKey), std::forward<Build>(build));
+}
+
 #define UI_MARKUP_TAG(name, tag)                                                       \
     template <typename... Parts>                                                       \
     Node name(Parts&&... parts) { return el(tag, std::forward<Parts>(parts)...); }

@@ -50,6 +50,11 @@ struct Node {
     std::vector<Handler> handlers;
     std::vector<Node> children;
 
+    // A memoised subtree: `build` makes it, and while `memoKey` stays equal
+    // the renderer keeps the previous subtree without calling `build`.
+    std::string memoKey;
+    std::function<Node()> build;
+
     // Assigned by the renderer: the id of the DOM node this one became.
     uint32_t domId = 0;
 

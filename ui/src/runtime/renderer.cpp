@@ -156,7 +156,6 @@ void Renderer::renderFrame()
         logError(console_, { "[render] view error:", describeException(std::current_exception()) });
         return;
     }
-    refs_.clear();
     if (!current_ || rebuild_)
         mountFresh(*next);
     else
@@ -177,6 +176,7 @@ void Renderer::mountFresh(Node& next)
         encoder_.integer(mountId_);
         nodesById_.clear();
         freeIds_.clear();
+        refs_.clear();
         nextId_ = mountId_ + 1;
         rebuild_ = false;
     }
@@ -204,8 +204,28 @@ uint32_t Renderer::allocateId()
     return nextId_++;
 }
 
+void Renderer::forgetRef(const Node& node)
+{
+    auto found = refs_.find(node.ref);
+    if (found != refs_.end() && found->second == node.domId)
+        refs_.erase(found);
+}
+
+// Builds a memoised node's subtree in its place, keeping its key.
+void Renderer::expand(Node& node)
+{
+    auto build = std::move(node.build);
+    auto listKey = std::move(node.key);
+    auto memoKey = std::move(node.memoKey);
+    node = build();
+    node.key = std::move(listKey);
+    node.memoKey = std::move(memoKey);
+}
+
 void Renderer::release(Node& node)
 {
+    if (!node.ref.empty())
+        forgetRef(node);
     if (node.domId < nodesById_.size())
         nodesById_[node.domId] = nullptr;
     if (node.domId != mountId_)
@@ -225,6 +245,8 @@ void Renderer::registerNode(Node& node)
 
 void Renderer::create(Node& node)
 {
+    if (node.build)
+        expand(node);
     node.domId = allocateId();
     registerNode(node);
     if (node.kind == NodeKind::Text) {
@@ -298,6 +320,15 @@ void Renderer::writeProperty(uint32_t id, const Property& property)
 
 void Renderer::patch(Node& old, Node& next)
 {
+    if (next.build) {
+        if (!next.memoKey.empty() && old.memoKey == next.memoKey) {
+            // Unchanged inputs: the old subtree, its DOM and its refs stay.
+            next = std::move(old);
+            registerNode(next);
+            return;
+        }
+        expand(next);
+    }
     if (!sameType(old, next)) {
         create(next);
         encoder_.op(PatchOp::Replace);
@@ -307,6 +338,8 @@ void Renderer::patch(Node& old, Node& next)
         return;
     }
     next.domId = old.domId;
+    if (!old.ref.empty() && old.ref != next.ref)
+        forgetRef(old);
     registerNode(next);
     if (next.kind == NodeKind::Text) {
         if (old.text != next.text) {

@@ -77,6 +77,8 @@ private:
     void release(Node& node);
     void registerNode(Node& node);
     void create(Node& node);
+    void expand(Node& node);
+    void forgetRef(const Node& node);
     void createChildren(Node& node);
     void patch(Node& old, Node& next);
     void patchAttributes(const Node& old, const Node& next);
