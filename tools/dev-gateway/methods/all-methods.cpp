@@ -1,0 +1,10 @@
+#include "methods/register-methods.hpp"
+
+void registerAllMethods(MethodRegistry& registry)
+{
+    registerOverviewMethods(registry);
+    registerSessionsMethods(registry);
+    registerChannelsMethods(registry);
+    registerCronMethods(registry);
+    registerDevicesMethods(registry);
+}
