@@ -21,6 +21,16 @@ add_custom_command(
 
 add_library(console_ui STATIC
   src/ui/app.cpp
+  src/ui/app-gateway.cpp
+  src/ui/app-render.cpp
+  src/ui/app-settings.cpp
+  src/ui/icons.cpp
+  src/ui/controllers/exec-approval.cpp
+  src/ui/controllers/overview-loads.cpp
+  src/ui/controllers/presence.cpp
+  src/ui/views/dialogs.cpp
+  src/ui/views/instances.cpp
+  src/ui/views/overview.cpp
   src/ui/format.cpp
   src/ui/navigation.cpp
   src/ui/storage.cpp
@@ -32,7 +42,7 @@ add_library(console_ui STATIC
   ${CMAKE_SOURCE_DIR}/src/infra/format-time/format-time.cpp
 )
 target_include_directories(console_ui PUBLIC src ${CMAKE_SOURCE_DIR}/src PRIVATE ${CONSOLE_GENERATED})
-target_link_libraries(console_ui PUBLIC ui_runtime)
+target_link_libraries(console_ui PUBLIC ui_runtime gateway_client)
 if(EMSCRIPTEN)
   # Task<T> resumes its awaiter by symmetric transfer, which clang lowers to
   # wasm tail calls (Chromium and WebKitGTK both run them).

@@ -1,12 +1,29 @@
 #include "app.hpp"
 
-#include "runtime/markup.hpp"
+#include "app-gateway.hpp"
+#include "app-render.hpp"
+#include "app-settings.hpp"
+#include "i18n/lib/translate.hpp"
 
 namespace quorvane {
 
-using namespace ui::markup;
+QuorvaneApp::QuorvaneApp(ui::Platform platform) : platform_(platform), state_(std::make_unique<AppState>(platform))
+{
+    auto& state = *state_;
+    state.clientInstanceId = generateUUID(platform_);
+    state.settings = loadSettings(platform_.storage, platform_.location.href());
+    if (state.settings.locale && isSupportedLocale(*state.settings.locale))
+        (void)i18n().setLocale(*state.settings.locale);
+    state.theme = state.settings.theme;
+    state.themeResolved = "dark";
+    state.sessionKey = state.settings.sessionKey;
+    state.splitRatio = state.settings.splitRatio;
+    state.applySessionKey = state.settings.lastActiveSessionKey;
+    auto onboarding = PageUrl::parse(platform_.location.href()).param("onboarding");
+    state.onboarding = onboarding && isOnboardingValue(*onboarding);
+}
 
-QuorvaneApp::QuorvaneApp(ui::Platform platform) : platform_(platform) { }
+QuorvaneApp::~QuorvaneApp() { detach(); }
 
 bool QuorvaneApp::attach()
 {
@@ -15,13 +32,55 @@ bool QuorvaneApp::attach()
         return false;
     renderer_ = std::make_unique<ui::Renderer>(platform_.clock, platform_.dom, platform_.console, mount);
     renderer_->setView([this] { return render(); });
+    auto& state = *state_;
+    state.requestUpdate = [renderer = renderer_.get()] { renderer->requestUpdate(); };
+    unsubscribeLocale_ = i18n().subscribe([renderer = renderer_.get()](const std::string&) { renderer->requestUpdate(); });
+    *state.listening = true;
+
+    state.basePath = inferBasePath(platform_.location.globalString("__QUORVANE_CONTROL_UI_BASE_PATH__"),
+        PageUrl::parse(platform_.location.href()).path);
+    (void)loadBootstrapConfig(state);
+    applySettingsFromUrl(state);
+    syncTabWithLocation(state, HistoryMode::Replace);
+    syncThemeWithSettings(state);
+    attachThemeListener(state);
+    state.popStateSubscribed = true;
+    std::weak_ptr<bool> listening = state.listening;
+    platform_.location.onPopState([&state, listening] {
+        auto active = listening.lock();
+        if (active && *active && state.popStateSubscribed)
+            onPopState(state);
+    });
+    connect(state);
+    startNodesPolling(state);
+    if (state.tab == Tab::Logs)
+        startLogsPolling(state);
+    if (state.tab == Tab::Debug)
+        startDebugPolling(state);
     renderer_->render();
     return true;
 }
 
-ui::Node QuorvaneApp::render()
+void QuorvaneApp::detach()
 {
-    return el("quorvane-app", div(cls("shell"), header(cls("topbar"), div(cls("brand-title"), "Quorvane Control"))));
+    auto& state = *state_;
+    if (!*state.listening)
+        return;
+    state.popStateSubscribed = false;
+    stopNodesPolling(state);
+    stopLogsPolling(state);
+    stopDebugPolling(state);
+    ++state.clientGeneration;
+    if (auto client = std::move(state.client))
+        client->stop();
+    state.connected = false;
+    detachThemeListener(state);
+    *state.listening = false;
+    if (unsubscribeLocale_)
+        unsubscribeLocale_();
+    state.requestUpdate = [] { };
 }
+
+ui::Node QuorvaneApp::render() { return renderApp(*state_, *renderer_); }
 
 } // namespace quorvane
