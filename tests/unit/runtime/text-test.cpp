@@ -30,3 +30,25 @@ TEST(Text, EscapeHtml)
 {
     EXPECT_EQ(escapeHtml(R"(<a href="x">Tom & 'Jerry'</a>)"), "&lt;a href=&quot;x&quot;&gt;Tom &amp; &#39;Jerry&#39;&lt;/a&gt;");
 }
+
+TEST(Text, TrimAndQueryParameters)
+{
+    EXPECT_EQ(trim("  ops \t\n"), "ops");
+    EXPECT_EQ(trim("   "), "");
+    static const struct {
+        const char* query;
+        const char* name;
+        std::optional<std::string> value;
+    } cases[] = {
+        { "?access_token=a&refresh_token=b", "refresh_token", "b" },
+        { "token=x%20y+z", "token", "x y z" },
+        { "a=1&flag&b=2", "flag", "" },
+        { "a=1&b=2", "c", std::nullopt },
+        { "broken=%zz%4", "broken", "%zz%4" },
+        { "", "a", std::nullopt },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(queryParameter(c.query, c.name), c.value);
+    }
+}
