@@ -1,6 +1,7 @@
 # The console's gateway connection: WebSocket client, device identity and
 # device tokens. A library of its own so its tests need none of the views.
 add_library(gateway_client STATIC
+  src/ui/credential-vault.cpp
   src/ui/device-auth.cpp
   src/ui/device-identity.cpp
   src/ui/gateway.cpp

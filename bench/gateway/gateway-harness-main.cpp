@@ -2,6 +2,7 @@
 // WebAssembly: the browser tests drive connects and signatures through it,
 // and the benchmark feeds it bursts of event frames.
 #include "runtime/web/web-platform.hpp"
+#include "ui/device-auth.hpp"
 #include "ui/device-identity.hpp"
 #include "ui/gateway.hpp"
 
@@ -99,6 +100,38 @@ std::string signature(int id)
     return found == signatures.end() ? "" : found->second;
 }
 
+ui::Json credentialReport = nullptr;
+
+// The device id and the operator token as the console reads them, wherever
+// they are kept; the answer appears in credentials().
+ui::Task<void> readCredentials(std::optional<std::string> plantedToken)
+{
+    credentialReport = nullptr;
+    auto platform = ui::webPlatform();
+    auto identity = co_await loadOrCreateDeviceIdentity(platform);
+    if (identity.isError()) {
+        credentialReport = { { "error", identity.error().message } };
+        co_return;
+    }
+    auto deviceId = identity.value().deviceId;
+    if (plantedToken) {
+        StoreDeviceAuthTokenParams params { deviceId, "operator", *plantedToken, {} };
+        (void)co_await storeDeviceAuthToken(platform, std::move(params));
+    }
+    DeviceAuthTokenKey key { deviceId, "operator" };
+    auto token = co_await loadDeviceAuthToken(platform, std::move(key));
+    auto signature = co_await signDevicePayload(platform, identity.value(), std::string("probe"));
+    credentialReport = { { "deviceId", deviceId }, { "publicKey", identity.value().publicKey },
+        { "holdsPrivateKey", !identity.value().privateKey.empty() },
+        { "signature", signature.isOk() ? signature.value() : "" },
+        { "token", token ? ui::Json(token->token) : ui::Json(nullptr) },
+        { "scopes", token ? ui::Json(token->scopes) : ui::Json(nullptr) } };
+}
+
+void requestCredentials() { (void)readCredentials(std::nullopt); }
+void plantOperatorToken(std::string token) { (void)readCredentials(std::move(token)); }
+std::string credentials() { return ui::toJsonText(credentialReport); }
+
 } // namespace
 
 EMSCRIPTEN_BINDINGS(gateway_harness)
@@ -109,4 +142,7 @@ EMSCRIPTEN_BINDINGS(gateway_harness)
     emscripten::function("status", &status);
     emscripten::function("signHex", &signHex);
     emscripten::function("signature", &signature);
+    emscripten::function("requestCredentials", &requestCredentials);
+    emscripten::function("plantOperatorToken", &plantOperatorToken);
+    emscripten::function("credentials", &credentials);
 }

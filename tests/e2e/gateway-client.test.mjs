@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { createHash, createPublicKey, verify } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchBrowser, serveFolder, watchErrors } from './support/browser.mjs';
@@ -71,7 +72,28 @@ async function openHarness(context) {
 }
 
 const status = (page) => page.evaluate(() => window.harness.status());
-const storedTokens = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('quorvane.device.auth.v1') ?? 'null'));
+
+// The device id and operator token as the client itself reads them back.
+async function credentials(page) {
+  await page.evaluate(() => window.harness.requestCredentials());
+  await page.waitForFunction(() => window.harness.credentials() !== null);
+  return page.evaluate(() => window.harness.credentials());
+}
+
+// The token is stored after the hello, without the client waiting for it.
+async function credentialsWithToken(page, token) {
+  let stored;
+  for (let attempt = 0; attempt < 100; attempt++) {
+    stored = await credentials(page);
+    if (stored.token === token) break;
+  }
+  return stored;
+}
+
+async function plantOperatorToken(page, token) {
+  await page.evaluate((token) => window.harness.plantOperatorToken(token), token);
+  await page.waitForFunction(() => window.harness.credentials() !== null);
+}
 
 test('signs the RFC 8032 vectors through WebCrypto', { skip: !haveHarness && 'harness not built' }, async () => {
   const context = await browser.newContext();
@@ -114,32 +136,26 @@ test('a new device is paired, keeps its token across a restart and is refused a 
       await page.waitForFunction(() => window.harness.status().hellos === 1);
 
       const hello = (await status(page)).lastHello;
-      const identity = await page.evaluate(() => JSON.parse(localStorage.getItem('quorvane-device-identity-v1')));
-      const tokens = await storedTokens(page);
-      assert.equal(tokens.deviceId, identity.deviceId);
-      assert.equal(tokens.tokens.operator.token, hello.auth.deviceToken);
-      assert.deepEqual(tokens.tokens.operator.scopes, ['operator.admin', 'operator.approvals', 'operator.pairing']);
+      const stored = await credentialsWithToken(page, hello.auth.deviceToken);
+      assert.equal(stored.token, hello.auth.deviceToken);
+      assert.deepEqual(stored.scopes, ['operator.admin', 'operator.approvals', 'operator.pairing']);
 
       // The restarted gateway no longer knows the first shared token: only
       // the stored device token can get the client back in.
       await stopGateway(gateway);
       gateway = await startGateway(port, ['--state', state, '--auth', 'token', '--token', 'second-shared-token']);
       await page.waitForFunction(() => window.harness.status().hellos === 2, null, { timeout: 20000 });
-      assert.equal((await storedTokens(page)).tokens.operator.token, hello.auth.deviceToken);
+      assert.equal((await credentials(page)).token, hello.auth.deviceToken);
 
       // A wrong device token, and no shared token to fall back to.
-      await page.evaluate(() => {
-        window.harness.stop();
-        const store = JSON.parse(localStorage.getItem('quorvane.device.auth.v1'));
-        store.tokens.operator.token = 'not-the-issued-token';
-        localStorage.setItem('quorvane.device.auth.v1', JSON.stringify(store));
-      });
+      await page.evaluate(() => window.harness.stop());
+      await plantOperatorToken(page, 'not-the-issued-token');
       await page.evaluate((url) => window.harness.connect(url, ''), url);
       await page.waitForFunction(() => window.harness.status().closes.some((close) => close.error));
       const refused = (await status(page)).closes.find((close) => close.error);
       assert.equal(refused.error.detailCode, 'AUTH_DEVICE_TOKEN_MISMATCH');
       assert.equal((await status(page)).hellos, 0);
-      assert.equal((await storedTokens(page)).tokens.operator.token, 'not-the-issued-token');
+      assert.equal((await credentials(page)).token, 'not-the-issued-token');
       assert.doesNotMatch(gateway.logText(), new RegExp(hello.auth.deviceToken));
       await page.evaluate(() => window.harness.stop());
     } finally {
@@ -160,10 +176,68 @@ test('an unknown device is asked to pair', { skip: (!haveHarness && 'harness not
       const refused = (await status(page)).closes.find((close) => close.error);
       assert.equal(refused.error.detailCode, 'PAIRING_REQUIRED');
       assert.equal((await status(page)).hellos, 0);
-      assert.equal(await storedTokens(page), null);
+      assert.equal((await credentials(page)).token, null);
       await page.evaluate(() => window.harness.stop());
     } finally {
       await context.close();
       await stopGateway(gateway);
+    }
+  });
+
+test('plain records move into the browser key store, whose key cannot be exported, and a reload signs as the same device',
+  { skip: !haveHarness && 'harness not built' }, async () => {
+    // RFC 8032 test 1 as an earlier console stored it, with a wrong id to correct.
+    const seed = Buffer.from('9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60', 'hex');
+    const publicKey = Buffer.from('d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a', 'hex');
+    const deviceId = createHash('sha256').update(publicKey).digest('hex');
+    const context = await browser.newContext();
+    try {
+      const { page, errors } = await openHarness(context);
+      await page.evaluate(({ seed, publicKey, deviceId }) => {
+        localStorage.setItem('quorvane-device-identity-v1', JSON.stringify({ version: 1, deviceId: 'abc', publicKey, privateKey: seed, createdAtMs: 1 }));
+        const operator = { token: 'plain-device-token', role: 'operator', scopes: [], updatedAtMs: 1 };
+        localStorage.setItem('quorvane.device.auth.v1', JSON.stringify({ version: 1, deviceId, tokens: { operator } }));
+      }, { seed: seed.toString('base64url'), publicKey: publicKey.toString('base64url'), deviceId });
+
+      const moved = await credentials(page);
+      assert.equal(moved.deviceId, deviceId);
+      assert.equal(moved.publicKey, publicKey.toString('base64url'));
+      assert.equal(moved.holdsPrivateKey, false);
+      assert.equal(moved.token, 'plain-device-token');
+      const verifier = createPublicKey({ key: { kty: 'OKP', crv: 'Ed25519', x: publicKey.toString('base64url') }, format: 'jwk' });
+      assert.ok(verify(null, Buffer.from('probe'), verifier, Buffer.from(moved.signature, 'base64url')));
+      assert.deepEqual(await page.evaluate(() => Object.keys(localStorage)), []);
+
+      const held = await page.evaluate(async () => {
+        const db = await new Promise((resolve, reject) => {
+          const request = indexedDB.open('brimlet-credentials');
+          request.onsuccess = () => resolve(request.result);
+          request.onerror = () => reject(request.error);
+        });
+        const record = await new Promise((resolve) => {
+          const request = db.transaction('signing-keys').objectStore('signing-keys').get('quorvane-device-identity-v1');
+          request.onsuccess = () => resolve(request.result);
+        });
+        const sealed = await new Promise((resolve) => {
+          const request = db.transaction('sealed').objectStore('sealed').get('quorvane.device.auth.v1');
+          request.onsuccess = () => resolve(request.result);
+        });
+        let exported = true;
+        await crypto.subtle.exportKey('pkcs8', record.privateKey).catch(() => { exported = false; });
+        return { extractable: record.privateKey.extractable, exported, sealedText: new TextDecoder().decode(sealed.data) };
+      });
+      assert.equal(held.extractable, false);
+      assert.equal(held.exported, false);
+      assert.doesNotMatch(held.sealedText, /plain-device-token/);
+
+      await page.reload();
+      await page.waitForFunction(() => window.harnessReady);
+      const reloaded = await credentials(page);
+      assert.equal(reloaded.deviceId, deviceId);
+      assert.equal(reloaded.signature, moved.signature);
+      assert.equal(reloaded.token, 'plain-device-token');
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
     }
   });

@@ -1,37 +1,51 @@
-#include "runtime/fake/fake-platform.hpp"
+#include "credential-test-support.hpp"
 #include "ui/device-auth.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace quorvane;
+using namespace credential_test;
 
 namespace {
 
 const std::string storeKey(DEVICE_AUTH_STORAGE_KEY);
 
-ui::Json storedRecord(ui::FakePlatform& fake) { return *ui::parseJson(fake.storage.items.at(storeKey)); }
+// The store as the browser's key store holds it (sealed).
+ui::Json storedRecord(ui::FakePlatform& fake) { return *ui::parseJson(fake.crypto.sealedValues.at(storeKey)); }
+
+std::optional<DeviceAuthEntry> load(ui::FakePlatform& fake, DeviceAuthTokenKey key)
+{
+    return finish(fake, loadDeviceAuthToken(fake.platform(), std::move(key)));
+}
+
+DeviceAuthEntry store(ui::FakePlatform& fake, StoreDeviceAuthTokenParams params)
+{
+    return finish(fake, storeDeviceAuthToken(fake.platform(), std::move(params)));
+}
+
+void clear(ui::FakePlatform& fake, DeviceAuthTokenKey key) { finish(fake, clearDeviceAuthToken(fake.platform(), std::move(key))); }
 
 } // namespace
 
 TEST(DeviceAuth, StoringForAnotherDeviceReplacesTheStore)
 {
     ui::FakePlatform fake;
-    (void)storeDeviceAuthToken(fake.platform(), { "device-a", "operator", "token-a", {} });
-    (void)storeDeviceAuthToken(fake.platform(), { "device-a", "node", "token-a2", {} });
-    (void)storeDeviceAuthToken(fake.platform(), { "device-b", "operator", "token-b", {} });
+    store(fake, { "device-a", "operator", "token-a", {} });
+    store(fake, { "device-a", "node", "token-a2", {} });
+    store(fake, { "device-b", "operator", "token-b", {} });
 
     auto record = storedRecord(fake);
     EXPECT_EQ(record["version"], 1);
     EXPECT_EQ(record["deviceId"], "device-b");
     EXPECT_EQ(record["tokens"].size(), 1u);
     EXPECT_EQ(record["tokens"]["operator"]["token"], "token-b");
-    EXPECT_FALSE(loadDeviceAuthToken(fake.platform(), { "device-a", "operator" }));
+    EXPECT_FALSE(load(fake, { "device-a", "operator" }));
 }
 
 TEST(DeviceAuth, RoleIsTrimmedAndScopesNormalised)
 {
     ui::FakePlatform fake;
-    auto entry = storeDeviceAuthToken(fake.platform(),
+    auto entry = store(fake,
         { "device-a", "  operator \t", "secret", { " operator.pairing", "operator.admin", "", "operator.admin" } });
 
     std::vector<std::string> expected { "operator.admin", "operator.pairing" };
@@ -40,7 +54,7 @@ TEST(DeviceAuth, RoleIsTrimmedAndScopesNormalised)
     EXPECT_EQ(entry.updatedAtMs, fake.clock.now());
     auto record = storedRecord(fake);
     EXPECT_EQ(record["tokens"]["operator"]["scopes"], ui::Json(expected));
-    auto loaded = loadDeviceAuthToken(fake.platform(), { "device-a", " operator " });
+    auto loaded = load(fake, { "device-a", " operator " });
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->token, "secret");
     EXPECT_EQ(loaded->scopes, expected);
@@ -65,7 +79,7 @@ TEST(DeviceAuth, UnusableStoresReadAsAbsent)
         SCOPED_TRACE(c.name);
         ui::FakePlatform fake;
         fake.storage.items[storeKey] = c.stored;
-        EXPECT_FALSE(loadDeviceAuthToken(fake.platform(), { "device-a", "operator" }));
+        EXPECT_FALSE(load(fake, { "device-a", "operator" }));
     }
 }
 
@@ -73,31 +87,63 @@ TEST(DeviceAuth, ACorruptStoreIsOverwrittenByTheNextStore)
 {
     ui::FakePlatform fake;
     fake.storage.items[storeKey] = "not json";
-    (void)storeDeviceAuthToken(fake.platform(), { "device-a", "operator", "fresh", {} });
-    EXPECT_EQ(loadDeviceAuthToken(fake.platform(), { "device-a", "operator" })->token, "fresh");
+    store(fake, { "device-a", "operator", "fresh", {} });
+    EXPECT_EQ(load(fake, { "device-a", "operator" })->token, "fresh");
 }
 
 TEST(DeviceAuth, ClearingRemovesOnlyThatRoleOfThatDevice)
 {
     ui::FakePlatform fake;
-    (void)storeDeviceAuthToken(fake.platform(), { "device-a", "operator", "op", {} });
-    (void)storeDeviceAuthToken(fake.platform(), { "device-a", "node", "nd", {} });
+    store(fake, { "device-a", "operator", "op", {} });
+    store(fake, { "device-a", "node", "nd", {} });
 
-    clearDeviceAuthToken(fake.platform(), { "device-b", "operator" });
-    EXPECT_TRUE(loadDeviceAuthToken(fake.platform(), { "device-a", "operator" }));
+    clear(fake, { "device-b", "operator" });
+    EXPECT_TRUE(load(fake, { "device-a", "operator" }));
 
-    clearDeviceAuthToken(fake.platform(), { "device-a", " operator " });
-    EXPECT_FALSE(loadDeviceAuthToken(fake.platform(), { "device-a", "operator" }));
-    EXPECT_EQ(loadDeviceAuthToken(fake.platform(), { "device-a", "node" })->token, "nd");
+    clear(fake, { "device-a", " operator " });
+    EXPECT_FALSE(load(fake, { "device-a", "operator" }));
+    EXPECT_EQ(load(fake, { "device-a", "node" })->token, "nd");
 }
 
 TEST(DeviceAuth, RefusedWritesAreIgnored)
 {
     ui::FakePlatform fake;
+    fake.crypto.keyStoreAvailable = false;
     fake.storage.refuseWrites = true;
-    auto entry = storeDeviceAuthToken(fake.platform(), { "device-a", "operator", "t", {} });
+    auto entry = store(fake, { "device-a", "operator", "t", {} });
     EXPECT_EQ(entry.token, "t");
-    EXPECT_FALSE(loadDeviceAuthToken(fake.platform(), { "device-a", "operator" }));
+    EXPECT_FALSE(load(fake, { "device-a", "operator" }));
+}
+
+TEST(DeviceAuth, APlainStoreIsMovedAndKeepsItsTokens)
+{
+    static const struct {
+        const char* name;
+        bool insideShell;
+    } cases[] = { { "browser", false }, { "shell", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::FakePlatform fake;
+        auto shellSecrets = c.insideShell ? installShellSecretStore(fake) : nullptr;
+        fake.storage.items[storeKey]
+            = R"({"version":1,"deviceId":"device-a","tokens":{"operator":{"token":"kept","role":"operator","scopes":[]}}})";
+
+        store(fake, { "device-a", "node", "added", {} });
+        EXPECT_FALSE(fake.storage.items.contains(storeKey));
+        auto record = *ui::parseJson(c.insideShell ? shellSecrets->at(storeKey) : fake.crypto.sealedValues.at(storeKey));
+        EXPECT_EQ(record["tokens"]["operator"]["token"], "kept");
+        EXPECT_EQ(record["tokens"]["node"]["token"], "added");
+        EXPECT_EQ(load(fake, { "device-a", "operator" })->token, "kept");
+    }
+}
+
+TEST(DeviceAuth, WithoutAProtectedStoreTokensStayInLocalStorage)
+{
+    ui::FakePlatform fake;
+    fake.crypto.keyStoreAvailable = false;
+    store(fake, { "device-a", "operator", "plain", {} });
+    EXPECT_EQ((*ui::parseJson(fake.storage.items.at(storeKey)))["tokens"]["operator"]["token"], "plain");
+    EXPECT_EQ(load(fake, { "device-a", "operator" })->token, "plain");
 }
 
 TEST(DeviceAuth, TrimMatchesJavaScriptWhiteSpace)

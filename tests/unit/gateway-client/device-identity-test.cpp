@@ -1,5 +1,5 @@
+#include "credential-test-support.hpp"
 #include "gateway/protocol/base64url.hpp"
-#include "runtime/fake/fake-platform.hpp"
 #include "ui/device-identity.hpp"
 
 #include <gtest/gtest.h>
@@ -11,13 +11,7 @@ namespace {
 
 const std::string identityKey(DEVICE_IDENTITY_STORAGE_KEY);
 
-template <typename T>
-T finish(ui::FakePlatform& fake, ui::Task<T> task)
-{
-    fake.clock.runDue();
-    EXPECT_TRUE(task.done());
-    return *task.result();
-}
+using credential_test::finish;
 
 DeviceIdentity load(ui::FakePlatform& fake)
 {
@@ -49,6 +43,7 @@ std::vector<uint8_t> fromHex(const std::string& hex)
 TEST(DeviceIdentity, CreatesOnceAndReusesTheStoredKey)
 {
     ui::FakePlatform fake;
+    fake.crypto.keyStoreAvailable = false;
     auto created = load(fake);
 
     auto publicKey = base64UrlDecode(created.publicKey);
@@ -72,6 +67,7 @@ TEST(DeviceIdentity, CreatesOnceAndReusesTheStoredKey)
 TEST(DeviceIdentity, AWrongStoredIdIsCorrectedInPlace)
 {
     ui::FakePlatform fake;
+    fake.crypto.keyStoreAvailable = false;
     auto original = load(fake);
     auto record = storedRecord(fake);
     record["deviceId"] = "abc";
@@ -103,6 +99,7 @@ TEST(DeviceIdentity, UnusableRecordsAreReplacedByANewKey)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ui::FakePlatform fake;
+        fake.crypto.keyStoreAvailable = false;
         auto original = load(fake);
         fake.storage.items[identityKey] = c.spoil(storedRecord(fake));
 
@@ -116,6 +113,7 @@ TEST(DeviceIdentity, UnusableRecordsAreReplacedByANewKey)
 TEST(DeviceIdentity, ARefusedStoreStillGivesAnIdentity)
 {
     ui::FakePlatform fake;
+    fake.crypto.keyStoreAvailable = false;
     fake.storage.refuseWrites = true;
     auto identity = load(fake);
     EXPECT_EQ(identity.deviceId.size(), 64u);
@@ -153,4 +151,127 @@ TEST(DeviceIdentity, SigningWithAMalformedKeyFails)
     ui::FakePlatform fake;
     auto result = finish(fake, signDevicePayload(fake.platform(), "***", "payload"));
     EXPECT_TRUE(result.isError());
+}
+
+namespace {
+
+bool verifies(const DeviceIdentity& identity, const std::string& payload, const std::string& signature)
+{
+    auto publicKey = base64UrlDecode(identity.publicKey);
+    auto bytes = base64UrlDecode(signature);
+    if (!publicKey || !bytes || bytes->size() != crypto_sign_BYTES)
+        return false;
+    return crypto_sign_verify_detached(bytes->data(), reinterpret_cast<const unsigned char*>(payload.data()),
+               payload.size(), publicKey->data())
+        == 0;
+}
+
+std::string sign(ui::FakePlatform& fake, const DeviceIdentity& identity, const std::string& payload)
+{
+    auto signature = finish(fake, signDevicePayload(fake.platform(), identity, payload));
+    EXPECT_TRUE(signature.isOk());
+    return signature.isOk() ? signature.value() : "";
+}
+
+// A record as an earlier console left it in local storage.
+ui::Json plainRecord(ui::FakePlatform& fake)
+{
+    ui::FakePlatform maker;
+    maker.crypto.keyStoreAvailable = false;
+    maker.crypto.seed = 7;
+    (void)load(maker);
+    auto record = storedRecord(maker);
+    fake.storage.items[identityKey] = record.dump();
+    return record;
+}
+
+} // namespace
+
+TEST(DeviceIdentity, InABrowserTheKeyIsHeldByTheKeyStore)
+{
+    ui::FakePlatform fake;
+    auto created = load(fake);
+    EXPECT_TRUE(created.privateKey.empty());
+    EXPECT_EQ(created.deviceId, hexSha256(*base64UrlDecode(created.publicKey)));
+    EXPECT_FALSE(fake.storage.items.contains(identityKey));
+    EXPECT_TRUE(verifies(created, "v2|payload", sign(fake, created, "v2|payload")));
+
+    auto reloaded = load(fake);
+    EXPECT_EQ(reloaded.deviceId, created.deviceId);
+    EXPECT_TRUE(verifies(created, "again", sign(fake, reloaded, "again")));
+}
+
+TEST(DeviceIdentity, APlainRecordMovesAndKeepsItsDevice)
+{
+    static const struct {
+        const char* name;
+        bool insideShell;
+        const char* storedId; // nullptr keeps the record's own id
+    } cases[] = {
+        { "into the key store", false, nullptr },
+        { "into the key store, id corrected", false, "abc" },
+        { "into the shell's secret store", true, nullptr },
+        { "into the shell's secret store, id corrected", true, "abc" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::FakePlatform fake;
+        auto shellSecrets = c.insideShell ? credential_test::installShellSecretStore(fake) : nullptr;
+        auto record = plainRecord(fake);
+        if (c.storedId) {
+            auto spoiled = record;
+            spoiled["deviceId"] = c.storedId;
+            fake.storage.items[identityKey] = spoiled.dump();
+        }
+
+        auto moved = load(fake);
+        EXPECT_EQ(moved.deviceId, record["deviceId"]);
+        EXPECT_EQ(moved.publicKey, record["publicKey"]);
+        EXPECT_FALSE(fake.storage.items.contains(identityKey));
+        if (c.insideShell) {
+            auto kept = *ui::parseJson(shellSecrets->at(identityKey));
+            EXPECT_EQ(kept, record);
+        } else {
+            EXPECT_EQ(fake.crypto.storedKeys.at(identityKey), *base64UrlDecode(record["privateKey"].get<std::string>()));
+        }
+        EXPECT_TRUE(verifies(moved, "p", sign(fake, moved, "p")));
+        EXPECT_EQ(load(fake).deviceId, moved.deviceId);
+    }
+}
+
+TEST(DeviceIdentity, InsideTheShellANewIdentityGoesToTheSecretStore)
+{
+    ui::FakePlatform fake;
+    auto shellSecrets = credential_test::installShellSecretStore(fake);
+    auto created = load(fake);
+    EXPECT_FALSE(fake.storage.items.contains(identityKey));
+    EXPECT_TRUE(fake.crypto.storedKeys.empty());
+    auto kept = *ui::parseJson(shellSecrets->at(identityKey));
+    EXPECT_EQ(kept["deviceId"], created.deviceId);
+    EXPECT_EQ(kept["version"], 1);
+    EXPECT_EQ(load(fake).privateKey, created.privateKey);
+    EXPECT_FALSE(fake.console.contains(created.privateKey));
+}
+
+TEST(DeviceIdentity, AShellWithoutASecretStoreFallsBackToTheKeyStore)
+{
+    ui::FakePlatform fake;
+    credential_test::installShellWithoutSecretStore(fake);
+    auto record = plainRecord(fake);
+    auto moved = load(fake);
+    EXPECT_EQ(moved.deviceId, record["deviceId"]);
+    EXPECT_TRUE(moved.privateKey.empty());
+    EXPECT_TRUE(fake.crypto.storedKeys.contains(identityKey));
+    EXPECT_FALSE(fake.storage.items.contains(identityKey));
+}
+
+TEST(DeviceIdentity, WithoutAKeyStoreAPlainRecordIsStillUsed)
+{
+    ui::FakePlatform fake;
+    fake.crypto.keyStoreAvailable = false;
+    auto record = plainRecord(fake);
+    auto loaded = load(fake);
+    EXPECT_EQ(loaded.deviceId, record["deviceId"]);
+    EXPECT_EQ(loaded.privateKey, record["privateKey"]);
+    EXPECT_EQ(storedRecord(fake), record);
 }

@@ -50,15 +50,22 @@ std::string connectText(const ui::FakeWebSocket& socket)
 
 std::string deviceIdOf(ui::FakePlatform& fake)
 {
-    auto record = ui::parseJson(fake.storage.items.at(std::string(DEVICE_IDENTITY_STORAGE_KEY)));
-    return (*record)["deviceId"];
+    auto task = loadOrCreateDeviceIdentity(fake.platform());
+    fake.clock.runDue();
+    return finished(task).value().deviceId;
+}
+
+std::optional<DeviceAuthEntry> operatorToken(ui::FakePlatform& fake)
+{
+    auto task = loadDeviceAuthToken(fake.platform(), { deviceIdOf(fake), "operator" });
+    fake.clock.runDue();
+    return finished(task);
 }
 
 void storeOperatorToken(ui::FakePlatform& fake, const std::string& token)
 {
-    auto task = loadOrCreateDeviceIdentity(fake.platform());
+    auto task = storeDeviceAuthToken(fake.platform(), { deviceIdOf(fake), "operator", token, {} });
     fake.clock.runDue();
-    (void)storeDeviceAuthToken(fake.platform(), { finished(task).value().deviceId, "operator", token, {} });
 }
 
 ui::Json refusal(const char* detailCode)
@@ -168,7 +175,7 @@ TEST(GatewayConnect, HelloStoresTheIssuedTokenWithSortedScopes)
     EXPECT_EQ(recorder.hellos[0].server.version, "2026.1.0");
     EXPECT_EQ(recorder.hellos[0].tickIntervalMs, 30000);
     EXPECT_EQ(recorder.hellos[0].snapshot["uptimeMs"], 10);
-    auto entry = loadDeviceAuthToken(fake.platform(), { deviceIdOf(fake), "operator" });
+    auto entry = operatorToken(fake);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->token, "issued");
     EXPECT_EQ(entry->scopes, (std::vector<std::string> { "operator.admin", "operator.pairing" }));
@@ -216,7 +223,7 @@ TEST(GatewayConnect, ARefusedDeviceTokenFallsBackToTheSharedToken)
         EXPECT_EQ(recorder.closes[0].code, 4008);
         EXPECT_EQ(recorder.closes[0].error->message, "unauthorized: device token mismatch");
         EXPECT_EQ(resolveGatewayErrorDetailCode(*recorder.closes[0].error), "AUTH_DEVICE_TOKEN_MISMATCH");
-        EXPECT_EQ(loadDeviceAuthToken(fake.platform(), { deviceIdOf(fake), "operator" }).has_value(), c.tokenKept);
+        EXPECT_EQ(operatorToken(fake).has_value(), c.tokenKept);
 
         fake.clock.advance(800);
         auto& next = socketAt(fake, 1);
@@ -243,5 +250,5 @@ TEST(GatewayConnect, ASocketLostDuringConnectKeepsTheDeviceToken)
 
     ASSERT_EQ(recorder.closes.size(), 1u);
     EXPECT_FALSE(recorder.closes[0].error);
-    EXPECT_TRUE(loadDeviceAuthToken(fake.platform(), { deviceIdOf(fake), "operator" }));
+    EXPECT_TRUE(operatorToken(fake));
 }

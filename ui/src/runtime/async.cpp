@@ -80,4 +80,39 @@ Task<Result<Bytes>> ed25519SignAsync(Crypto& crypto, Bytes privateKey, Bytes mes
     });
 }
 
+Task<Result<Bytes>> storedKeyGenerateAsync(Crypto& crypto, std::string name)
+{
+    return fromResultCallback<Bytes>([&](auto done) { crypto.storedKeyGenerate(name, std::move(done)); });
+}
+
+Task<Result<Bytes>> storedKeyImportAsync(Crypto& crypto, std::string name, Bytes privateKey)
+{
+    return fromResultCallback<Bytes>([&](auto done) { crypto.storedKeyImport(name, std::move(privateKey), std::move(done)); });
+}
+
+Task<Result<std::optional<Bytes>>> storedKeyPublicKeyAsync(Crypto& crypto, std::string name)
+{
+    return fromResultCallback<std::optional<Bytes>>([&](auto done) { crypto.storedKeyPublicKey(name, std::move(done)); });
+}
+
+Task<Result<Bytes>> storedKeySignAsync(Crypto& crypto, std::string name, Bytes message)
+{
+    return fromResultCallback<Bytes>([&](auto done) { crypto.storedKeySign(name, std::move(message), std::move(done)); });
+}
+
+Task<Result<std::optional<std::string>>> sealedGetAsync(Crypto& crypto, std::string name)
+{
+    return fromResultCallback<std::optional<std::string>>([&](auto done) { crypto.sealedGet(name, std::move(done)); });
+}
+
+Task<Result<void>> sealedSetAsync(Crypto& crypto, std::string name, std::string value)
+{
+    return fromResultCallback<void>([&](auto done) { crypto.sealedSet(name, std::move(value), std::move(done)); });
+}
+
+Task<Result<void>> sealedDeleteAsync(Crypto& crypto, std::string name)
+{
+    return fromResultCallback<void>([&](auto done) { crypto.sealedDelete(name, std::move(done)); });
+}
+
 } // namespace ui

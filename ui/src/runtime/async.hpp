@@ -16,6 +16,13 @@ Task<Network::Response> fetchAsync(Network& network, Network::Request request);
 Task<Result<Bytes>> sha256Async(Crypto& crypto, Bytes data);
 Task<Result<Ed25519KeyPair>> ed25519GenerateAsync(Crypto& crypto);
 Task<Result<Bytes>> ed25519SignAsync(Crypto& crypto, Bytes privateKey, Bytes message);
+Task<Result<Bytes>> storedKeyGenerateAsync(Crypto& crypto, std::string name);
+Task<Result<Bytes>> storedKeyImportAsync(Crypto& crypto, std::string name, Bytes privateKey);
+Task<Result<std::optional<Bytes>>> storedKeyPublicKeyAsync(Crypto& crypto, std::string name);
+Task<Result<Bytes>> storedKeySignAsync(Crypto& crypto, std::string name, Bytes message);
+Task<Result<std::optional<std::string>>> sealedGetAsync(Crypto& crypto, std::string name);
+Task<Result<void>> sealedSetAsync(Crypto& crypto, std::string name, std::string value);
+Task<Result<void>> sealedDeleteAsync(Crypto& crypto, std::string name);
 
 // Where errors of tasks that nobody awaited go (default: standard error).
 void setDetachedTaskErrorHandler(std::function<void(std::exception_ptr)> handler);

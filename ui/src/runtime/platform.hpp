@@ -113,6 +113,25 @@ public:
     virtual void ed25519Generate(std::function<void(Result<Ed25519KeyPair>)> done) = 0;
     virtual void ed25519PublicKey(Bytes privateKey, std::function<void(Result<Bytes>)> done) = 0;
     virtual void ed25519Sign(Bytes privateKey, Bytes message, std::function<void(Result<Bytes>)> done) = 0;
+
+    // Keys the browser keeps by name and never hands back (WebCrypto keys
+    // made non-extractable, kept in IndexedDB): script may use them but not
+    // read them. Each operation fails with an Error when there is no such
+    // store (no IndexedDB, no secure context).
+    // A new Ed25519 pair under `name`, replacing any; answers its raw public key.
+    virtual void storedKeyGenerate(const std::string& name, std::function<void(Result<Bytes>)> done) = 0;
+    // The pair of the 32-byte seed under `name`, replacing any; answers its raw public key.
+    virtual void storedKeyImport(const std::string& name, Bytes privateKey, std::function<void(Result<Bytes>)> done) = 0;
+    // The raw public key under `name`, nullopt when none is stored.
+    virtual void storedKeyPublicKey(const std::string& name, std::function<void(Result<std::optional<Bytes>>)> done) = 0;
+    virtual void storedKeySign(const std::string& name, Bytes message, std::function<void(Result<Bytes>)> done) = 0;
+    virtual void storedKeyDelete(const std::string& name, std::function<void(Result<void>)> done) = 0;
+
+    // Text kept by name, encrypted with a non-extractable AES-GCM key of the
+    // same store, so a copy of the stored data alone does not reveal it.
+    virtual void sealedGet(const std::string& name, std::function<void(Result<std::optional<std::string>>)> done) = 0;
+    virtual void sealedSet(const std::string& name, std::string value, std::function<void(Result<void>)> done) = 0;
+    virtual void sealedDelete(const std::string& name, std::function<void(Result<void>)> done) = 0;
 };
 
 class Location {

@@ -1,5 +1,7 @@
 #include "device-auth.hpp"
 
+#include "credential-vault.hpp"
+
 #include <algorithm>
 
 namespace quorvane {
@@ -35,9 +37,8 @@ struct Store {
 };
 
 // The stored record, or nullopt when it is missing or of the wrong shape.
-std::optional<Store> readStore(ui::Storage& storage)
+std::optional<Store> parseStore(const std::optional<std::string>& text)
 {
-    auto text = storage.getItem(std::string(DEVICE_AUTH_STORAGE_KEY));
     if (!text)
         return std::nullopt;
     auto parsed = ui::parseJson(*text);
@@ -50,11 +51,17 @@ std::optional<Store> readStore(ui::Storage& storage)
     return Store { *deviceId, *tokens };
 }
 
-void writeStore(ui::Storage& storage, const Store& store)
+ui::Task<std::optional<Store>> readStore(ui::Platform platform)
+{
+    auto text = co_await readCredential(platform, std::string(DEVICE_AUTH_STORAGE_KEY));
+    co_return parseStore(text);
+}
+
+ui::Task<void> writeStore(ui::Platform platform, Store store)
 {
     ui::Json record = { { "version", 1 }, { "deviceId", store.deviceId }, { "tokens", store.tokens } };
     // A refused write only costs the device token: the shared token still works.
-    (void)storage.setItem(std::string(DEVICE_AUTH_STORAGE_KEY), ui::toJsonText(record));
+    (void)co_await writeCredential(platform, std::string(DEVICE_AUTH_STORAGE_KEY), ui::toJsonText(record));
 }
 
 std::vector<std::string> readScopes(const ui::Json& entry)
@@ -100,42 +107,43 @@ std::vector<std::string> normalizeDeviceAuthScopes(const std::vector<std::string
     return normalized;
 }
 
-std::optional<DeviceAuthEntry> loadDeviceAuthToken(const ui::Platform& platform, const DeviceAuthTokenKey& key)
+ui::Task<std::optional<DeviceAuthEntry>> loadDeviceAuthToken(ui::Platform platform, DeviceAuthTokenKey key)
 {
-    auto store = readStore(platform.storage);
+    auto store = co_await readStore(platform);
     if (!store || store->deviceId != key.deviceId)
-        return std::nullopt;
+        co_return std::nullopt;
     const auto* entry = ui::member(store->tokens, normalizeDeviceAuthRole(key.role));
     if (!entry)
-        return std::nullopt;
+        co_return std::nullopt;
     auto token = ui::getString(*entry, "token");
     if (!token)
-        return std::nullopt;
-    return DeviceAuthEntry { *token, ui::getString(*entry, "role").value_or(normalizeDeviceAuthRole(key.role)),
+        co_return std::nullopt;
+    co_return DeviceAuthEntry { *token, ui::getString(*entry, "role").value_or(normalizeDeviceAuthRole(key.role)),
         readScopes(*entry), ui::getNumber(*entry, "updatedAtMs").value_or(0) };
 }
 
-DeviceAuthEntry storeDeviceAuthToken(const ui::Platform& platform, const StoreDeviceAuthTokenParams& params)
+ui::Task<DeviceAuthEntry> storeDeviceAuthToken(ui::Platform platform, StoreDeviceAuthTokenParams params)
 {
     auto role = normalizeDeviceAuthRole(params.role);
     Store next { params.deviceId, ui::Json::object() };
-    if (auto existing = readStore(platform.storage); existing && existing->deviceId == params.deviceId)
+    auto existing = co_await readStore(platform);
+    if (existing && existing->deviceId == params.deviceId)
         next.tokens = existing->tokens;
     DeviceAuthEntry entry { params.token, role, normalizeDeviceAuthScopes(params.scopes), platform.clock.now() };
     next.tokens[role] = { { "token", entry.token }, { "role", entry.role }, { "scopes", entry.scopes },
         { "updatedAtMs", entry.updatedAtMs } };
-    writeStore(platform.storage, next);
-    return entry;
+    co_await writeStore(platform, std::move(next));
+    co_return entry;
 }
 
-void clearDeviceAuthToken(const ui::Platform& platform, const DeviceAuthTokenKey& key)
+ui::Task<void> clearDeviceAuthToken(ui::Platform platform, DeviceAuthTokenKey key)
 {
-    auto store = readStore(platform.storage);
+    auto store = co_await readStore(platform);
     auto role = normalizeDeviceAuthRole(key.role);
     if (!store || store->deviceId != key.deviceId || !store->tokens.contains(role))
-        return;
+        co_return;
     store->tokens.erase(role);
-    writeStore(platform.storage, *store);
+    co_await writeStore(platform, std::move(*store));
 }
 
 } // namespace quorvane

@@ -1,9 +1,11 @@
 #pragma once
 // The device token store: tokens the gateway issued to this device, one per
-// role, kept for one device at a time. Reads never fail (a corrupt store reads
+// role, kept for one device at a time in the credential vault (a plain store
+// in local storage is moved there). Reads never fail (a corrupt store reads
 // as empty) and refused writes are ignored: the console then connects with
 // the shared token next time.
 #include "runtime/platform.hpp"
+#include "runtime/task.hpp"
 
 #include <optional>
 #include <string>
@@ -38,11 +40,11 @@ std::string normalizeDeviceAuthRole(std::string_view role);
 // Each scope trimmed, empty ones dropped, duplicates removed, sorted by code unit.
 std::vector<std::string> normalizeDeviceAuthScopes(const std::vector<std::string>& scopes);
 
-std::optional<DeviceAuthEntry> loadDeviceAuthToken(const ui::Platform& platform, const DeviceAuthTokenKey& key);
+ui::Task<std::optional<DeviceAuthEntry>> loadDeviceAuthToken(ui::Platform platform, DeviceAuthTokenKey key);
 // Writes the entry (replacing a store that belonged to another device) and
 // returns it.
-DeviceAuthEntry storeDeviceAuthToken(const ui::Platform& platform, const StoreDeviceAuthTokenParams& params);
-void clearDeviceAuthToken(const ui::Platform& platform, const DeviceAuthTokenKey& key);
+ui::Task<DeviceAuthEntry> storeDeviceAuthToken(ui::Platform platform, StoreDeviceAuthTokenParams params);
+ui::Task<void> clearDeviceAuthToken(ui::Platform platform, DeviceAuthTokenKey key);
 
 // String.prototype.trim: white space and line terminators at both ends.
 std::string trimJsWhitespace(std::string_view text);

@@ -450,7 +450,10 @@ ui::Task<GatewayBrowserClient::State::ConnectPlan> GatewayBrowserClient::State::
         co_return plan;
     }
     plan.identity = identity.value();
-    auto stored = loadDeviceAuthToken(platform, { identity.value().deviceId, std::string(OPERATOR_ROLE) });
+    // Named, not braced in the call: g++ 12 destroys a braced temporary of
+    // a co_await expression twice.
+    DeviceAuthTokenKey tokenKey { identity.value().deviceId, std::string(OPERATOR_ROLE) };
+    auto stored = co_await loadDeviceAuthToken(platform, std::move(tokenKey));
     if (stored && !stored->token.empty()) {
         plan.canFallbackToShared = options.token.has_value();
         plan.token = stored->token;
@@ -472,7 +475,7 @@ ui::Task<std::optional<OrderedJson>> GatewayBrowserClient::State::deviceBlock(co
         plan.token,
         nonce,
     };
-    auto signature = co_await signDevicePayload(platform, identity.privateKey, buildDeviceAuthPayload(payload));
+    auto signature = co_await signDevicePayload(platform, identity, buildDeviceAuthPayload(payload));
     if (signature.isError()) {
         ui::logError(platform.console, { "[gateway] device signature failed:", signature.error().message });
         co_return std::nullopt;
@@ -541,7 +544,7 @@ void GatewayBrowserClient::State::finishConnect(uint64_t socket, const ConnectPl
     }
     pendingConnectError = GatewayErrorInfo { refusal->gatewayCode, refusal->message, refusal->details };
     if (plan.canFallbackToShared && plan.identity)
-        clearDeviceAuthToken(platform, { plan.identity->deviceId, std::string(OPERATOR_ROLE) });
+        (void)clearDeviceAuthToken(platform, { plan.identity->deviceId, std::string(OPERATOR_ROLE) });
     if (isCurrent(socket))
         ws->close(CONNECT_FAILED_CLOSE_CODE, std::string(CONNECT_FAILED_CLOSE_REASON));
 }

@@ -2,9 +2,11 @@
 // C++ module (through Module.brimletPlatform) the browser facilities, and
 // calls back into exported C++ functions when they answer.
 import { DomBridge } from './dom.js';
+import { createKeyStore } from './key-store.js';
 
 export function createPlatform() {
   const dom = new DomBridge(console);
+  const keyStore = createKeyStore();
   const timers = new Map();
   const frames = new Map();
   const sockets = new Map();
@@ -26,6 +28,17 @@ export function createPlatform() {
   const publicOf = async (privateKey) => {
     const jwk = await crypto.subtle.exportKey('jwk', privateKey);
     return fromBase64(jwk.x);
+  };
+
+  // Key store answers always arrive on a later turn, also when the
+  // operation throws at once.
+  const answerBytes = (id, operation) => {
+    Promise.resolve().then(operation)
+      .then((bytes) => module.bytesDone(id, bytes, ''), (error) => module.bytesDone(id, null, errorText(error)));
+  };
+  const answerDone = (id, operation) => {
+    Promise.resolve().then(operation)
+      .then(() => module.keyStoreDone(id, ''), (error) => module.keyStoreDone(id, errorText(error)));
   };
 
   const platform = {
@@ -104,6 +117,22 @@ export function createPlatform() {
         .then((signature) => module.bytesDone(id, new Uint8Array(signature), ''))
         .catch((error) => module.bytesDone(id, null, errorText(error)));
     },
+
+    // Keys and sealed text the browser keeps without handing them back
+    storedKeyGenerate(id, name) { answerBytes(id, () => keyStore.generate(name)); },
+    storedKeyImport(id, name, seed) { answerBytes(id, () => keyStore.importSeed(name, seed)); },
+    storedKeySign(id, name, message) { answerBytes(id, () => keyStore.sign(name, message)); },
+    storedKeyPublicKey(id, name) {
+      Promise.resolve().then(() => keyStore.publicKey(name))
+        .then((publicKey) => module.storedKeyFound(id, publicKey, ''), (error) => module.storedKeyFound(id, null, errorText(error)));
+    },
+    storedKeyDelete(id, name) { answerDone(id, () => keyStore.deleteKey(name)); },
+    sealedGet(id, name) {
+      Promise.resolve().then(() => keyStore.sealedGet(name))
+        .then((text) => module.sealedRead(id, text, ''), (error) => module.sealedRead(id, null, errorText(error)));
+    },
+    sealedSet(id, name, value) { answerDone(id, () => keyStore.sealedSet(name, value)); },
+    sealedDelete(id, name) { answerDone(id, () => keyStore.sealedDelete(name)); },
 
     // History and location
     locationHref: () => location.href,

@@ -232,6 +232,79 @@ void FakeCrypto::ed25519Sign(Bytes privateKey, Bytes message, std::function<void
     clock_.setTimeout(0, [signature, done = std::move(done)] { done(signature); });
 }
 
+template <typename T>
+void FakeCrypto::answer(std::function<void(Result<T>)> done, Result<T> result)
+{
+    if (!keyStoreAvailable)
+        result = Error { "UnknownError", "no key store" };
+    clock_.setTimeout(0, [result, done = std::move(done)] { done(result); });
+}
+
+void FakeCrypto::storedKeyGenerate(const std::string& name, std::function<void(Result<Bytes>)> done)
+{
+    storedKeyImport(name, randomBytes(32), std::move(done));
+}
+
+void FakeCrypto::storedKeyImport(const std::string& name, Bytes privateKey, std::function<void(Result<Bytes>)> done)
+{
+    if (privateKey.size() != 32 || !keyStoreAvailable)
+        return answer<Bytes>(std::move(done), Error { "DataError", "invalid Ed25519 private key" });
+    Bytes publicKey(crypto_sign_PUBLICKEYBYTES), secretKey(crypto_sign_SECRETKEYBYTES);
+    crypto_sign_seed_keypair(publicKey.data(), secretKey.data(), privateKey.data());
+    storedKeys[name] = std::move(privateKey);
+    answer<Bytes>(std::move(done), publicKey);
+}
+
+void FakeCrypto::storedKeyPublicKey(const std::string& name, std::function<void(Result<std::optional<Bytes>>)> done)
+{
+    auto found = storedKeys.find(name);
+    if (found == storedKeys.end())
+        return answer<std::optional<Bytes>>(std::move(done), std::optional<Bytes>());
+    Bytes publicKey(crypto_sign_PUBLICKEYBYTES), secretKey(crypto_sign_SECRETKEYBYTES);
+    crypto_sign_seed_keypair(publicKey.data(), secretKey.data(), found->second.data());
+    answer<std::optional<Bytes>>(std::move(done), std::optional<Bytes>(publicKey));
+}
+
+void FakeCrypto::storedKeySign(const std::string& name, Bytes message, std::function<void(Result<Bytes>)> done)
+{
+    auto found = storedKeys.find(name);
+    if (found == storedKeys.end())
+        return answer<Bytes>(std::move(done), Error { "NotFoundError", "no stored key " + name });
+    ed25519Sign(found->second, std::move(message), [this, done = std::move(done)](Result<Bytes> signature) {
+        answer<Bytes>(done, std::move(signature));
+    });
+}
+
+void FakeCrypto::storedKeyDelete(const std::string& name, std::function<void(Result<void>)> done)
+{
+    if (keyStoreAvailable)
+        storedKeys.erase(name);
+    answer<void>(std::move(done), Result<void>());
+}
+
+void FakeCrypto::sealedGet(const std::string& name, std::function<void(Result<std::optional<std::string>>)> done)
+{
+    auto found = sealedValues.find(name);
+    std::optional<std::string> value;
+    if (found != sealedValues.end())
+        value = found->second;
+    answer<std::optional<std::string>>(std::move(done), value);
+}
+
+void FakeCrypto::sealedSet(const std::string& name, std::string value, std::function<void(Result<void>)> done)
+{
+    if (keyStoreAvailable)
+        sealedValues[name] = std::move(value);
+    answer<void>(std::move(done), Result<void>());
+}
+
+void FakeCrypto::sealedDelete(const std::string& name, std::function<void(Result<void>)> done)
+{
+    if (keyStoreAvailable)
+        sealedValues.erase(name);
+    answer<void>(std::move(done), Result<void>());
+}
+
 void FakeLocation::pushState(const std::string& url)
 {
     currentHref = url;

@@ -120,14 +120,31 @@ public:
     void ed25519Generate(std::function<void(Result<Ed25519KeyPair>)> done) override;
     void ed25519PublicKey(Bytes privateKey, std::function<void(Result<Bytes>)> done) override;
     void ed25519Sign(Bytes privateKey, Bytes message, std::function<void(Result<Bytes>)> done) override;
+    void storedKeyGenerate(const std::string& name, std::function<void(Result<Bytes>)> done) override;
+    void storedKeyImport(const std::string& name, Bytes privateKey, std::function<void(Result<Bytes>)> done) override;
+    void storedKeyPublicKey(const std::string& name, std::function<void(Result<std::optional<Bytes>>)> done) override;
+    void storedKeySign(const std::string& name, Bytes message, std::function<void(Result<Bytes>)> done) override;
+    void storedKeyDelete(const std::string& name, std::function<void(Result<void>)> done) override;
+    void sealedGet(const std::string& name, std::function<void(Result<std::optional<std::string>>)> done) override;
+    void sealedSet(const std::string& name, std::string value, std::function<void(Result<void>)> done) override;
+    void sealedDelete(const std::string& name, std::function<void(Result<void>)> done) override;
 
     bool secureContext = true;
     bool subtleCrypto = true;
     bool hasRandom = true;
     bool hasRandomUUID = true;
     uint64_t seed = 42;
+    // The browser's key store: off makes every stored-key and sealed
+    // operation fail as without IndexedDB. The fake keeps the seeds it would
+    // hide, so tests can check which key signs.
+    bool keyStoreAvailable = true;
+    std::map<std::string, Bytes> storedKeys; // name to seed
+    std::map<std::string, std::string> sealedValues;
 
 private:
+    template <typename T>
+    void answer(std::function<void(Result<T>)> done, Result<T> result);
+
     FakeClock& clock_;
 };
 

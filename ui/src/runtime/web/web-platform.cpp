@@ -190,9 +190,44 @@ public:
     {
         layer().call<void>("ed25519Sign", bytesRequests.add(std::move(done)), bytesToJs(privateKey), bytesToJs(message));
     }
+    void storedKeyGenerate(const std::string& name, std::function<void(Result<Bytes>)> done) override
+    {
+        layer().call<void>("storedKeyGenerate", bytesRequests.add(std::move(done)), name);
+    }
+    void storedKeyImport(const std::string& name, Bytes privateKey, std::function<void(Result<Bytes>)> done) override
+    {
+        layer().call<void>("storedKeyImport", bytesRequests.add(std::move(done)), name, bytesToJs(privateKey));
+    }
+    void storedKeyPublicKey(const std::string& name, std::function<void(Result<std::optional<Bytes>>)> done) override
+    {
+        layer().call<void>("storedKeyPublicKey", foundKeyRequests.add(std::move(done)), name);
+    }
+    void storedKeySign(const std::string& name, Bytes message, std::function<void(Result<Bytes>)> done) override
+    {
+        layer().call<void>("storedKeySign", bytesRequests.add(std::move(done)), name, bytesToJs(message));
+    }
+    void storedKeyDelete(const std::string& name, std::function<void(Result<void>)> done) override
+    {
+        layer().call<void>("storedKeyDelete", keyStoreRequests.add(std::move(done)), name);
+    }
+    void sealedGet(const std::string& name, std::function<void(Result<std::optional<std::string>>)> done) override
+    {
+        layer().call<void>("sealedGet", sealedReads.add(std::move(done)), name);
+    }
+    void sealedSet(const std::string& name, std::string value, std::function<void(Result<void>)> done) override
+    {
+        layer().call<void>("sealedSet", keyStoreRequests.add(std::move(done)), name, value);
+    }
+    void sealedDelete(const std::string& name, std::function<void(Result<void>)> done) override
+    {
+        layer().call<void>("sealedDelete", keyStoreRequests.add(std::move(done)), name);
+    }
 
     CallbackTable<std::function<void(Result<Bytes>)>> bytesRequests;
     CallbackTable<std::function<void(Result<Ed25519KeyPair>)>> keyRequests;
+    CallbackTable<std::function<void(Result<std::optional<Bytes>>)>> foundKeyRequests;
+    CallbackTable<std::function<void(Result<std::optional<std::string>>)>> sealedReads;
+    CallbackTable<std::function<void(Result<void>)>> keyStoreRequests;
 };
 
 class WebLocation final : public Location {
@@ -459,6 +494,44 @@ void keyPairDone(uint32_t id, val publicKey, val privateKey, std::string error)
     });
 }
 
+void storedKeyFound(uint32_t id, val publicKey, std::string error)
+{
+    guarded("crypto", [&] {
+        auto done = facilities().crypto.foundKeyRequests.take(id);
+        if (!done)
+            return;
+        if (!error.empty())
+            (*done)(Error { "crypto", error });
+        else if (publicKey.isNull())
+            (*done)(std::optional<Bytes>());
+        else
+            (*done)(std::optional<Bytes>(bytesFromJs(publicKey)));
+    });
+}
+
+void sealedRead(uint32_t id, val text, std::string error)
+{
+    guarded("crypto", [&] {
+        auto done = facilities().crypto.sealedReads.take(id);
+        if (!done)
+            return;
+        if (!error.empty())
+            (*done)(Error { "crypto", error });
+        else if (text.isString())
+            (*done)(std::optional<std::string>(text.as<std::string>()));
+        else
+            (*done)(std::optional<std::string>());
+    });
+}
+
+void keyStoreDone(uint32_t id, std::string error)
+{
+    guarded("crypto", [&] {
+        if (auto done = facilities().crypto.keyStoreRequests.take(id))
+            (*done)(error.empty() ? Result<void>() : Result<void>(Error { "crypto", error }));
+    });
+}
+
 void popState()
 {
     guarded("history", [&] {
@@ -645,6 +718,9 @@ EMSCRIPTEN_BINDINGS(brimlet_platform)
     emscripten::function("fetchDone", &ui::fetchDone);
     emscripten::function("bytesDone", &ui::bytesDone);
     emscripten::function("keyPairDone", &ui::keyPairDone);
+    emscripten::function("storedKeyFound", &ui::storedKeyFound);
+    emscripten::function("sealedRead", &ui::sealedRead);
+    emscripten::function("keyStoreDone", &ui::keyStoreDone);
     emscripten::function("popState", &ui::popState);
     emscripten::function("mediaChanged", &ui::mediaChanged);
     emscripten::function("domEvent", &ui::domEvent);
