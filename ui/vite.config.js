@@ -27,7 +27,8 @@ export default defineConfig({
         chunkFileNames: 'assets/[name]-[hash].js',
         assetFileNames: 'assets/[name]-[hash][extname]',
         manualChunks(id) {
-          if (id.includes('/ui/web/platform/')) return 'state';
+          // The account service client is the product's alone.
+          if (id.includes('/ui/web/platform/') && !id.endsWith('/account-service.js')) return 'state';
           return undefined;
         },
       },
