@@ -56,6 +56,32 @@
     report("current-urls", JSON.stringify(await bridge.deepLink.getCurrent()));
   }
 
+  // The secret store behind credentials.*: the first load of a run stores
+  // a value, later loads of that run find it, and a later process finds it
+  // too and deletes it. The value is never printed: the tests check that it
+  // appears in no log.
+  const credentialKey = "brimlet.shell-test.v1";
+  const credentialValue = ["shell", "secret", "7f3a"].join("-");
+
+  async function checkCredentials(bridge) {
+    const invoke = (cmd, args) => bridge.core.invoke(cmd, args).then((value) => ({ value }), (error) => ({ error: String(error) }));
+    const previous = await invoke("credentials.get", { key: credentialKey });
+    if (previous.error) return report("credentials", "error", previous.error);
+    const firstLoad = !sessionStorage.getItem("probe-credentials");
+    sessionStorage.setItem("probe-credentials", "1");
+    if (firstLoad && previous.value === null) {
+      await invoke("credentials.set", { key: credentialKey, value: credentialValue });
+      const back = await invoke("credentials.get", { key: credentialKey });
+      return report("credentials", back.value === credentialValue ? "stored" : "lost");
+    }
+    if (previous.value !== credentialValue) return report("credentials", "missing");
+    if (!firstLoad) return report("credentials", "kept");
+    await invoke("credentials.delete", { key: credentialKey });
+    const after = await invoke("credentials.get", { key: credentialKey });
+    const badKey = await invoke("credentials.get", { key: "../other" });
+    report("credentials", "kept-across-runs", after.value === null ? "deleted" : "not-deleted", badKey.error ? "bad-key-refused" : "bad-key-answered");
+  }
+
   async function run() {
     report("document", JSON.stringify(document.title), document.querySelector("brimlet-app") ? "brimlet-app" : "no-root");
     report("size", innerWidth + "x" + innerHeight);
@@ -69,6 +95,7 @@
       report("deep-link", JSON.stringify(event.payload), JSON.stringify(current), location.pathname);
     });
     await checkBridge(bridge);
+    await checkCredentials(bridge);
     // The table runs once per test session, not on every return to the page.
     if (sessionStorage.getItem("probe-clicked")) return;
     sessionStorage.setItem("probe-clicked", "1");

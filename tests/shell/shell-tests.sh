@@ -9,6 +9,12 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/lib.sh"
 
 makeSandbox "$artifacts/sandbox"
+# The OS secret store of this session: a keyring daemon whose login keyring
+# is created and unlocked with a test password read from stdin, so the
+# bridge's credentials.* commands reach a real Secret Service. It ends with
+# the session bus.
+printf 'shell-test' | gnome-keyring-daemon --daemonize --unlock --components=secrets >/dev/null 2>&1 ||
+  echo "shell tests: no keyring daemon (scripts/setup installs gnome-keyring)" >&2
 appLog="$artifacts/brimlet.log"
 exitStatusFile="$artifacts/exit-status"
 : >"$appLog"
@@ -78,11 +84,17 @@ testForwardedUrlsOfOtherSchemesAreDropped() {
   ! logHas "evil.example" || fail "the dropped URL was written to the log"
 }
 
+testCredentialsLiveInTheSecretStore() {
+  waitFor 30 logHas "probe:credentials" || fail "the probe never reported its credentials"
+  expectLog "probe:credentials stored"
+}
+
 testTheConsoleIsOneMenuItemAway() {
   activateWindowAction show-console || fail "cannot activate the console menu item"
   waitFor 20 logHas "document loaded: brimlet-app://localhost/index.html" || fail "the console did not load"
   activateWindowAction show-brimlet || fail "cannot activate the back-to-Brimlet menu item"
   waitFor 20 logHasCount 2 "document loaded: brimlet-app://localhost/brimlet.html" || fail "the product did not load again"
+  waitFor 20 logHas "probe:credentials kept" || fail "the stored credential was not found again"
 }
 
 testTheSchemeIsRegisteredForTheUser() {
@@ -112,12 +124,19 @@ testALinkThatStartsTheApplicationReachesThePage() {
   local pid=$!
   waitFor 60 logHas "probe:deep-link" || { kill "$pid"; fail "the page never received the starting link"; }
   expectLog "probe:deep-link [\"$link\"] [\"$link\"] /brimlet.html" || { kill "$pid"; return 1; }
+  waitFor 20 logHas "probe:credentials" || { kill "$pid"; fail "the second run reported no credentials"; }
+  expectLog "probe:credentials kept-across-runs deleted bad-key-refused" || { kill "$pid"; return 1; }
   activateApplicationAction quit || kill "$pid"
   waitFor 20 processEnded "$pid" || fail "the second run did not end"
 }
 
+testNoLogHoldsTheSecret() {
+  ! grep -r -q -F "shell-secret-7f3a" "$artifacts" --include='*.log' || fail "a log holds the stored secret"
+}
+
 runTest testProductDocumentLoads
 runTest testTheBridgeAnswersOnlyItsOwnScript
+runTest testCredentialsLiveInTheSecretStore
 runTest testWindowSizeAndLimits
 runTest testLinksGoToTheSystemOpenerAndTheWindowStays
 runTest testDeepLinkReachesTheRunningInstance
@@ -127,4 +146,5 @@ runTest testScreenshotShowsTheWindow
 runTest testTheConsoleIsOneMenuItemAway
 runTest testQuitEndsTheProcessCleanly
 runTest testALinkThatStartsTheApplicationReachesThePage
+runTest testNoLogHoldsTheSecret
 finish

@@ -3,7 +3,9 @@
 #include "app-config.hpp"
 #include "url-policy.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <random>
 
 namespace brimlet {
@@ -38,6 +40,35 @@ Result<Json> openUrl(const Json& args, const BridgeEnvironment& environment)
     return Json(nullptr);
 }
 
+// Key names are the page's own record names; anything else is refused
+// before it reaches the secret store.
+Result<std::string> credentialKey(const Json& args)
+{
+    auto key = TRY(stringArgument(args, "key"));
+    auto allowed = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_'; };
+    if (key.empty() || key.size() > 128 || !std::all_of(key.begin(), key.end(), allowed))
+        return invalid("invalid args: `key` must be 1 to 128 letters, digits, '.', '-' or '_'");
+    return key;
+}
+
+Result<Json> credentialCommand(const std::string& command, const Json& args, const CredentialStore& store)
+{
+    auto key = TRY(credentialKey(args));
+    if (!store.get)
+        return Error { ErrorCode::Platform, std::string(SECRET_STORE_UNAVAILABLE) };
+    if (command == "credentials.get") {
+        auto value = TRY(store.get(key));
+        return value ? Json(*value) : Json(nullptr);
+    }
+    if (command == "credentials.set") {
+        auto value = TRY(stringArgument(args, "value"));
+        TRY(store.set(key, value));
+        return Json(nullptr);
+    }
+    TRY(store.remove(key));
+    return Json(nullptr);
+}
+
 Result<Json> currentUrls(const BridgeEnvironment& environment)
 {
     auto const& urls = environment.currentUrls().get();
@@ -65,6 +96,8 @@ Result<Json> dispatch(const std::string& command, const Json& args, const Bridge
         return Json(config.window.label);
     if (command == "window.getTitle")
         return Json(config.window.title);
+    if (command == "credentials.get" || command == "credentials.set" || command == "credentials.delete")
+        return credentialCommand(command, args, environment.credentials);
     if (command == "window.innerSize") {
         auto size = environment.innerSize();
         return Json { { "width", size.width }, { "height", size.height } };

@@ -1,6 +1,7 @@
 #pragma once
 // The native half of the script bridge: every call a page makes arrives as
 // one JSON message and is answered with a JSON value or an error text.
+#include "credential-store.hpp"
 #include "deep-links.hpp"
 #include "result.hpp"
 
@@ -23,6 +24,7 @@ struct BridgeEnvironment {
     std::function<Result<bool>(const std::string& url)> openUrl;
     std::function<const CurrentUrls&()> currentUrls;
     std::function<InnerSize()> innerSize;
+    CredentialStore credentials;
 };
 
 // Answers one message {token, cmd, args}. Refused when the token is wrong;

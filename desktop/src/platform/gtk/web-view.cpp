@@ -3,6 +3,7 @@
 #include "../../lib/bridge-script.hpp"
 #include "../../lib/url-policy.hpp"
 #include "gtk-shell.hpp"
+#include "secret-store.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -147,6 +148,7 @@ BridgeEnvironment bridgeEnvironment(GtkShell& shell)
         .innerSize = [&shell]() {
             return InnerSize { gtk_widget_get_width(GTK_WIDGET(shell.view)), gtk_widget_get_height(GTK_WIDGET(shell.view)) };
         },
+        .credentials = makeSecretStore(),
     };
 }
 
