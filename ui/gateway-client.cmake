@@ -5,14 +5,9 @@ add_library(gateway_client STATIC
   src/ui/device-auth.cpp
   src/ui/device-identity.cpp
   src/ui/gateway.cpp
+  src/ui/settings-token.cpp
 )
 target_link_libraries(gateway_client PUBLIC ui_runtime quorvane_protocol)
-if(EMSCRIPTEN)
-  # Task<T> resumes its awaiter by symmetric transfer, which clang lowers to
-  # wasm tail calls (Chromium and WebKitGTK both run them).
-  target_compile_options(gateway_client PUBLIC -mtail-call)
-  target_link_options(gateway_client PUBLIC -mtail-call)
-endif()
 
 # The page-side harness the browser tests and the benchmark load.
 if(EMSCRIPTEN)

@@ -98,6 +98,12 @@ ui::Task<bool> writeCredential(ui::Platform platform, std::string key, std::stri
     co_return platform.storage.setItem(key, value);
 }
 
+ui::Task<bool> writeProtectedCredential(ui::Platform platform, std::string key, std::string value)
+{
+    auto stored = co_await protectedSet(platform, key, value);
+    co_return stored.isOk();
+}
+
 ui::Task<void> deleteCredential(ui::Platform platform, std::string key)
 {
     platform.storage.removeItem(key);

@@ -25,6 +25,8 @@ ui::Task<std::optional<std::string>> readCredential(ui::Platform platform, std::
 // Writes to the protected store and drops any plain copy; without a
 // protected store, writes local storage. False when nothing could be written.
 ui::Task<bool> writeCredential(ui::Platform platform, std::string key, std::string value);
+// Writes to the protected store only; false when there is none.
+ui::Task<bool> writeProtectedCredential(ui::Platform platform, std::string key, std::string value);
 // Removes the credential from every place it may be kept.
 ui::Task<void> deleteCredential(ui::Platform platform, std::string key);
 
