@@ -44,9 +44,5 @@ add_library(console_ui STATIC
 target_include_directories(console_ui PUBLIC src ${CMAKE_SOURCE_DIR}/src PRIVATE ${CONSOLE_GENERATED})
 target_link_libraries(console_ui PUBLIC ui_runtime gateway_client)
 if(EMSCRIPTEN)
-  # Task<T> resumes its awaiter by symmetric transfer, which clang lowers to
-  # wasm tail calls (Chromium and WebKitGTK both run them).
-  target_compile_options(console_ui PUBLIC -mtail-call)
-  target_link_options(console_ui PUBLIC -mtail-call)
   add_web_module(console createConsoleModule SOURCES src/ui/console-main.cpp LIBRARIES console_ui)
 endif()
