@@ -1,4 +1,5 @@
 #include "ui/storage.hpp"
+#include "ui/settings-token.hpp"
 
 #include "runtime/fake/fake-platform.hpp"
 
@@ -77,5 +78,30 @@ TEST(Settings, SaveThenLoadRoundTrips)
     settings.navGroupsCollapsed["agent"] = true;
     settings.splitRatio = 0.45;
     saveSettings(storage, settings);
-    EXPECT_EQ(loadSettings(storage, "http://other/"), settings);
+    auto loaded = loadSettings(storage, "http://other/");
+    // The token has a writer of its own (the credential vault).
+    EXPECT_EQ(loaded.token, "");
+    loaded.token = settings.token;
+    EXPECT_EQ(loaded, settings);
+}
+
+TEST(Settings, TokenStaysOutOfThePlainRecordWhereAProtectedStoreExists)
+{
+    for (bool protectedStore : { true, false }) {
+        SCOPED_TRACE(protectedStore ? "protected store" : "no protected store");
+        ui::FakePlatform fake;
+        fake.crypto.keyStoreAvailable = protectedStore;
+        auto settings = defaultSettings("http://h/");
+        saveSettings(fake.storage, settings);
+        (void)saveSettingsToken(fake.platform(), "secret");
+        fake.clock.advance(10);
+        settings.theme = "light"; // an unrelated save afterwards
+        saveSettings(fake.storage, settings);
+        auto plain = loadSettings(fake.storage, "http://h/").token;
+        EXPECT_EQ(plain, protectedStore ? "" : "secret");
+        auto loaded = loadSettingsToken(fake.platform());
+        fake.clock.advance(10);
+        ASSERT_TRUE(loaded.done());
+        EXPECT_EQ(*loaded.result(), "secret");
+    }
 }

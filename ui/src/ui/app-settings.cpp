@@ -1,5 +1,7 @@
 #include "app-settings.hpp"
 
+#include "settings-token.hpp"
+
 #include "app-gateway.hpp"
 
 #include <algorithm>
@@ -83,8 +85,12 @@ void applySettings(AppState& state, UiSettings next)
     auto lastActive = trim(next.lastActiveSessionKey);
     auto session = trim(next.sessionKey);
     next.lastActiveSessionKey = !lastActive.empty() ? lastActive : !session.empty() ? session : "main";
+    bool tokenChanged = next.token != state.settings.token;
     state.settings = next;
     saveSettings(state.platform.storage, next);
+    // Moves the token out of the plain record wherever a protected store exists.
+    if (tokenChanged)
+        (void)saveSettingsToken(state.platform, next.token);
     if (next.theme != state.theme) {
         state.theme = next.theme;
         applyResolvedTheme(state, resolveTheme(state.platform.environment, next.theme));

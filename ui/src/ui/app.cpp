@@ -3,6 +3,7 @@
 #include "app-gateway.hpp"
 #include "app-render.hpp"
 #include "app-settings.hpp"
+#include "settings-token.hpp"
 #include "i18n/lib/translate.hpp"
 
 namespace quorvane {
@@ -22,6 +23,24 @@ QuorvaneApp::QuorvaneApp(ui::Platform platform) : platform_(platform), state_(st
     auto onboarding = PageUrl::parse(platform_.location.href()).param("onboarding");
     state.onboarding = onboarding && isOnboardingValue(*onboarding);
 }
+
+namespace {
+
+// The shared token may live in the credential vault rather than in the
+// settings record, so the first connect waits for it. A token already in
+// the record or given in the URL is newer and wins.
+ui::Task<void> connectWithStoredToken(AppState& state, std::weak_ptr<bool> listening)
+{
+    auto stored = co_await loadSettingsToken(state.platform);
+    auto active = listening.lock();
+    if (!active || !*active)
+        co_return;
+    if (state.settings.token.empty())
+        state.settings.token = stored;
+    connect(state);
+}
+
+} // namespace
 
 QuorvaneApp::~QuorvaneApp() { detach(); }
 
@@ -51,7 +70,7 @@ bool QuorvaneApp::attach()
         if (active && *active && state.popStateSubscribed)
             onPopState(state);
     });
-    connect(state);
+    connectWithStoredToken(state, listening);
     startNodesPolling(state);
     if (state.tab == Tab::Logs)
         startLogsPolling(state);

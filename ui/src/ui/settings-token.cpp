@@ -18,14 +18,18 @@ std::optional<std::string> plainToken(ui::Storage& storage)
 }
 
 // Leaves every other field of the record as the settings module wrote it.
-void blankPlainToken(ui::Storage& storage)
+void setPlainToken(ui::Storage& storage, const std::string& token)
 {
     auto record = ui::parseJson(storage.getItem(SETTINGS_STORAGE_KEY).value_or(""));
-    if (!record || !record->is_object() || ui::getString(*record, "token").value_or("").empty())
+    if (!record || !record->is_object())
+        record = ui::Json::object();
+    if (ui::getString(*record, "token").value_or("") == token)
         return;
-    (*record)["token"] = "";
+    (*record)["token"] = token;
     (void)storage.setItem(SETTINGS_STORAGE_KEY, ui::toJsonText(*record));
 }
+
+void blankPlainToken(ui::Storage& storage) { setPlainToken(storage, ""); }
 
 } // namespace
 
@@ -52,8 +56,8 @@ ui::Task<void> saveSettingsToken(ui::Platform platform, std::string token)
         co_return;
     }
     auto kept = co_await writeProtectedCredential(platform, tokenKey, token);
-    if (kept)
-        blankPlainToken(platform.storage);
+    // Without a protected store the plain record is the only place left.
+    setPlainToken(platform.storage, kept ? "" : token);
 }
 
 } // namespace quorvane

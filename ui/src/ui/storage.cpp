@@ -96,7 +96,6 @@ void saveSettings(ui::Storage& storage, const UiSettings& settings)
         groups[label] = collapsed;
     ui::Json record = {
         { "gatewayUrl", settings.gatewayUrl },
-        { "token", settings.token },
         { "sessionKey", settings.sessionKey },
         { "lastActiveSessionKey", settings.lastActiveSessionKey },
         { "theme", settings.theme },
@@ -106,6 +105,10 @@ void saveSettings(ui::Storage& storage, const UiSettings& settings)
         { "navCollapsed", settings.navCollapsed },
         { "navGroupsCollapsed", groups },
     };
+    // The token has its own writer (the credential vault, or this record
+    // where no protected store exists): keep whatever it left here.
+    auto previous = ui::parseJson(storage.getItem(SETTINGS_STORAGE_KEY).value_or(""));
+    record["token"] = previous ? ui::getString(*previous, "token").value_or("") : "";
     if (settings.locale)
         record["locale"] = *settings.locale;
     storage.setItem(SETTINGS_STORAGE_KEY, ui::toJsonText(record));
