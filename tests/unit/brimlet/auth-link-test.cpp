@@ -1,4 +1,5 @@
 #include "ui/auth/auth-link.hpp"
+#include "runtime/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,8 @@ TEST(AuthLink, RefusesTextThatIsNotAnAbsoluteUrl)
 
 TEST(AuthLink, ReadsSearchParamsLikeTheBrowser)
 {
-    EXPECT_EQ(searchParam("a=1&a=2", "a"), "1");
-    EXPECT_EQ(searchParam("a&b=2", "a"), "");
-    EXPECT_EQ(searchParam("b=2", "a"), std::nullopt);
-    EXPECT_EQ(searchParam("a=%zz", "a"), "%zz");
+    EXPECT_EQ(ui::queryParameter("a=1&a=2", "a"), "1");
+    EXPECT_EQ(ui::queryParameter("a&b=2", "a"), "");
+    EXPECT_EQ(ui::queryParameter("b=2", "a"), std::nullopt);
+    EXPECT_EQ(ui::queryParameter("a=%zz", "a"), "%zz");
 }

@@ -21,15 +21,7 @@ constexpr double LOGS_POLL_MS = 2000;
 constexpr double DEBUG_POLL_MS = 3000;
 constexpr double APPROVAL_GRACE_MS = 500;
 
-std::string trim(const std::string& text)
-{
-    size_t first = 0, last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
-        ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1])))
-        --last;
-    return text.substr(first, last - first);
-}
+using ui::trim;
 
 std::optional<std::string> trimmedMember(const ui::Json& value, std::string_view key)
 {

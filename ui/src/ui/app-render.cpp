@@ -1,4 +1,5 @@
 #include "app-render.hpp"
+#include "runtime/text.hpp"
 
 #include "app-gateway.hpp"
 #include "app-settings.hpp"
@@ -23,13 +24,7 @@ namespace {
 constexpr const char* DOCS_URL = "https://docs.quorvane.ai";
 const std::array<std::string, 3> THEME_MODES = { "system", "light", "dark" };
 
-std::string trim(const std::string& text)
-{
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
+using ui::trim;
 
 bool updateShown(const AppState& state)
 {

@@ -1,4 +1,5 @@
 #include "app-settings.hpp"
+#include "runtime/text.hpp"
 
 #include "settings-token.hpp"
 
@@ -15,15 +16,7 @@ namespace {
 constexpr const char* DARK_QUERY = "(prefers-color-scheme: dark)";
 constexpr const char* REDUCED_MOTION_QUERY = "(prefers-reduced-motion: reduce)";
 
-std::string trim(const std::string& text)
-{
-    size_t first = 0, last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
-        ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1])))
-        --last;
-    return text.substr(first, last - first);
-}
+using ui::trim;
 
 void writeHistory(AppState& state, const std::string& url, HistoryMode mode)
 {

@@ -1,4 +1,5 @@
 #include "navigation.hpp"
+#include "runtime/text.hpp"
 
 #include "i18n/lib/translate.hpp"
 
@@ -34,15 +35,7 @@ constexpr std::array<TabInfo, 13> TABS = { {
 
 const TabInfo& info(Tab tab) { return TABS[static_cast<size_t>(tab)]; }
 
-std::string trim(std::string_view text)
-{
-    auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
+using ui::trim;
 
 std::string lower(std::string text)
 {
@@ -65,33 +58,7 @@ std::optional<Tab> tabForExactPath(std::string_view path)
     return std::nullopt;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// application/x-www-form-urlencoded decoding; a broken escape stays as text.
-std::string formDecode(std::string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
+using ui::formDecode;
 
 std::string formEncode(std::string_view text)
 {

@@ -1,4 +1,5 @@
 #include "auth-link.hpp"
+#include "runtime/text.hpp"
 
 #include <cctype>
 
@@ -39,32 +40,6 @@ bool validAuthority(std::string_view authority)
     return true;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-std::string decodeComponent(std::string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 ui::Result<LinkUrl> parseAbsoluteUrl(std::string_view text)
@@ -97,26 +72,11 @@ ui::Result<LinkUrl> parseAbsoluteUrl(std::string_view text)
     return url;
 }
 
-std::optional<std::string> searchParam(std::string_view query, std::string_view name)
-{
-    while (!query.empty()) {
-        auto amp = query.find('&');
-        auto pair = query.substr(0, amp);
-        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-        if (pair.empty())
-            continue;
-        auto equals = pair.find('=');
-        auto key = decodeComponent(pair.substr(0, equals));
-        if (key == name)
-            return equals == std::string_view::npos ? std::string() : decodeComponent(pair.substr(equals + 1));
-    }
-    return std::nullopt;
-}
 
 std::optional<AuthTokens> tokensFromQuery(std::string_view query)
 {
-    auto access = searchParam(query, "access_token");
-    auto refresh = searchParam(query, "refresh_token");
+    auto access = ui::queryParameter(query, "access_token");
+    auto refresh = ui::queryParameter(query, "refresh_token");
     if (!access || !refresh || access->empty() || refresh->empty())
         return std::nullopt;
     return AuthTokens { std::move(*access), std::move(*refresh) };

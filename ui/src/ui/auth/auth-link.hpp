@@ -24,9 +24,6 @@ struct LinkUrl {
 // one. Surrounding blanks are ignored, as the browser's URL parser does.
 ui::Result<LinkUrl> parseAbsoluteUrl(std::string_view text);
 
-// URLSearchParams.get: the first value of `name`, percent-decoded with "+"
-// as a blank; none when absent.
-std::optional<std::string> searchParam(std::string_view query, std::string_view name);
 
 // Both tokens from a query string; none unless both are present.
 std::optional<AuthTokens> tokensFromQuery(std::string_view query);

@@ -1,4 +1,5 @@
 #include "external-links.hpp"
+#include "runtime/text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -16,15 +17,7 @@ std::string lower(std::string text)
     return text;
 }
 
-std::string trim(const std::string& text)
-{
-    size_t first = 0, last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
-        ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1])))
-        --last;
-    return text.substr(first, last - first);
-}
+using ui::trim;
 
 // The scheme ("http") when the text starts with one, else none.
 std::optional<std::string> schemeOf(const std::string& url)

@@ -1,4 +1,5 @@
 #include "exec-approval.hpp"
+#include "runtime/text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -7,15 +8,7 @@ namespace quorvane {
 
 namespace {
 
-std::string trim(const std::string& text)
-{
-    size_t first = 0, last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
-        ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1])))
-        --last;
-    return text.substr(first, last - first);
-}
+using ui::trim;
 
 std::optional<double> nonZero(const ui::Json& payload, std::string_view key)
 {
