@@ -507,15 +507,24 @@ void Renderer::patchUnkeyed(uint32_t parent, std::vector<Node>& old, std::vector
 
 namespace {
 
-// Children without a key take one from their position, so that mixed lists
-// still pair up deterministically.
-std::vector<std::string> effectiveKeys(const std::vector<Node>& nodes)
+// The keys children are matched by. Children without a key take one from
+// their position, so that mixed lists still pair up deterministically; those
+// keys live in `made`, the views point into it or into the nodes.
+std::vector<std::string_view> effectiveKeys(const std::vector<Node>& nodes, bool mixed, std::vector<std::string>& made)
 {
-    std::vector<std::string> keys;
+    std::vector<std::string_view> keys;
     keys.reserve(nodes.size());
+    if (!mixed) {
+        for (auto& node : nodes)
+            keys.push_back(node.key);
+        return keys;
+    }
+    made.reserve(nodes.size());
     size_t unkeyed = 0;
     for (auto& node : nodes)
-        keys.push_back(node.key.empty() ? "\x01" + std::to_string(unkeyed++) : "\x02" + node.key);
+        made.push_back(node.key.empty() ? "\x01" + std::to_string(unkeyed++) : "\x02" + node.key);
+    for (auto& key : made)
+        keys.push_back(key);
     return keys;
 }
 
@@ -523,8 +532,11 @@ std::vector<std::string> effectiveKeys(const std::vector<Node>& nodes)
 
 void Renderer::patchKeyed(uint32_t parent, std::vector<Node>& old, std::vector<Node>& next)
 {
-    auto oldKeys = effectiveKeys(old);
-    auto nextKeys = effectiveKeys(next);
+    auto unkeyed = [](const Node& node) { return node.key.empty(); };
+    bool mixed = std::any_of(old.begin(), old.end(), unkeyed) || std::any_of(next.begin(), next.end(), unkeyed);
+    std::vector<std::string> madeOld, madeNext;
+    auto oldKeys = effectiveKeys(old, mixed, madeOld);
+    auto nextKeys = effectiveKeys(next, mixed, madeNext);
     size_t start = 0;
     size_t oldEnd = old.size(), nextEnd = next.size(); // exclusive
     while (start < oldEnd && start < nextEnd && oldKeys[start] == nextKeys[start]) {
