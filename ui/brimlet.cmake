@@ -6,7 +6,6 @@ configure_file(src/config/brimlet-config.cpp.in ${CMAKE_CURRENT_BINARY_DIR}/gene
 add_library(brimlet_ui STATIC
   src/lib/account-client.cpp
   src/lib/account-service.cpp
-  src/lib/js-trim.cpp
   src/ui/brimlet-app.cpp
   src/ui/brimlet-loading-view.cpp
   src/ui/auth/auth-link.cpp

@@ -1,4 +1,5 @@
 #include "credential-test-support.hpp"
+#include "runtime/js-number.hpp"
 #include "ui/device-auth.hpp"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,6 @@ TEST(DeviceAuth, TrimMatchesJavaScriptWhiteSpace)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(trimJsWhitespace(c.input), c.expected);
+        EXPECT_EQ(ui::jsTrim(c.input), c.expected);
     }
 }

@@ -75,51 +75,38 @@ std::string numberToString(double value)
 
 namespace {
 
-bool isJsWhiteSpace(std::string_view text, size_t at, size_t& length)
+// The UTF-8 forms of the non-ASCII characters that trim() removes.
+constexpr std::string_view wideBlanks[] = {
+    "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
+    "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000", "\uFEFF",
+};
+
+size_t blankAtStart(std::string_view text)
 {
-    unsigned char c = text[at];
-    if (c == ' ' || (c >= '\t' && c <= '\r')) {
-        length = 1;
-        return true;
+    if (text.empty())
+        return 0;
+    char c = text.front();
+    if (c == ' ' || (c >= '\t' && c <= '\r'))
+        return 1;
+    for (auto blank : wideBlanks) {
+        if (text.starts_with(blank))
+            return blank.size();
     }
-    // U+00A0, U+FEFF, U+2028, U+2029 and the U+2000 block spaces in UTF-8.
-    static constexpr std::string_view multiByte[] = {
-        "\xC2\xA0", "\xEF\xBB\xBF", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE1\x9A\x80",
-        "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
-    };
-    for (auto space : multiByte) {
-        if (text.substr(at, space.size()) == space) {
-            length = space.size();
-            return true;
-        }
-    }
-    if (text.substr(at, 2) == "\xE2\x80" && at + 2 < text.size()) {
-        unsigned char last = text[at + 2];
-        if (last >= 0x80 && last <= 0x8A) {
-            length = 3;
-            return true;
-        }
-    }
-    return false;
+    return 0;
 }
 
-std::string_view trimJsWhiteSpace(std::string_view text)
+size_t blankAtEnd(std::string_view text)
 {
-    size_t length = 0;
-    while (!text.empty() && isJsWhiteSpace(text, 0, length))
-        text.remove_prefix(length);
-    bool trimmed = true;
-    while (!text.empty() && trimmed) {
-        trimmed = false;
-        for (size_t width = 1; width <= 3 && width <= text.size(); ++width) {
-            if (isJsWhiteSpace(text, text.size() - width, length) && length == width) {
-                text.remove_suffix(width);
-                trimmed = true;
-                break;
-            }
-        }
+    if (text.empty())
+        return 0;
+    char c = text.back();
+    if (c == ' ' || (c >= '\t' && c <= '\r'))
+        return 1;
+    for (auto blank : wideBlanks) {
+        if (text.ends_with(blank))
+            return blank.size();
     }
-    return text;
+    return 0;
 }
 
 double parseRadixInteger(std::string_view digits, int radix)
@@ -169,10 +156,20 @@ bool isDecimalLiteral(std::string_view text)
 
 } // namespace
 
-double parseNumber(std::string_view text)
+std::string jsTrim(std::string_view text)
+{
+    while (size_t size = blankAtStart(text))
+        text.remove_prefix(size);
+    while (size_t size = blankAtEnd(text))
+        text.remove_suffix(size);
+    return std::string(text);
+}
+
+double parseNumber(std::string_view input)
 {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    text = trimJsWhiteSpace(text);
+    std::string trimmed = jsTrim(input);
+    std::string_view text = trimmed;
     if (text.empty())
         return 0;
     if (text.size() > 2 && text[0] == '0') {

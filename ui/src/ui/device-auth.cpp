@@ -1,35 +1,13 @@
 #include "device-auth.hpp"
 
 #include "credential-vault.hpp"
+#include "runtime/js-number.hpp"
 
 #include <algorithm>
 
 namespace quorvane {
 
 namespace {
-
-// Decodes one UTF-8 character at `at`; invalid bytes read as themselves so
-// they are never mistaken for white space.
-char32_t codePointAt(std::string_view text, size_t at, size_t& length)
-{
-    auto byte = static_cast<unsigned char>(text[at]);
-    size_t extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
-    length = 1;
-    if (extra == 0 || at + extra >= text.size())
-        return byte;
-    char32_t value = byte & (0x3F >> extra);
-    for (size_t i = 1; i <= extra; ++i)
-        value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    length = extra + 1;
-    return value;
-}
-
-bool isJsWhitespace(char32_t c)
-{
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0xA0 || c == 0x1680 || c == 0xFEFF)
-        return true;
-    return (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 struct Store {
     std::string deviceId;
@@ -78,27 +56,13 @@ std::vector<std::string> readScopes(const ui::Json& entry)
 
 } // namespace
 
-std::string trimJsWhitespace(std::string_view text)
-{
-    size_t begin = 0;
-    size_t length = 0;
-    while (begin < text.size() && isJsWhitespace(codePointAt(text, begin, length)))
-        begin += length;
-    size_t end = begin;
-    for (size_t at = begin; at < text.size(); at += length) {
-        if (!isJsWhitespace(codePointAt(text, at, length)))
-            end = at + length;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
-
-std::string normalizeDeviceAuthRole(std::string_view role) { return trimJsWhitespace(role); }
+std::string normalizeDeviceAuthRole(std::string_view role) { return ui::jsTrim(role); }
 
 std::vector<std::string> normalizeDeviceAuthScopes(const std::vector<std::string>& scopes)
 {
     std::vector<std::string> normalized;
     for (const auto& scope : scopes) {
-        auto trimmed = trimJsWhitespace(scope);
+        auto trimmed = ui::jsTrim(scope);
         if (!trimmed.empty())
             normalized.push_back(std::move(trimmed));
     }

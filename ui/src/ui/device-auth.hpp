@@ -46,7 +46,4 @@ ui::Task<std::optional<DeviceAuthEntry>> loadDeviceAuthToken(ui::Platform platfo
 ui::Task<DeviceAuthEntry> storeDeviceAuthToken(ui::Platform platform, StoreDeviceAuthTokenParams params);
 ui::Task<void> clearDeviceAuthToken(ui::Platform platform, DeviceAuthTokenKey key);
 
-// String.prototype.trim: white space and line terminators at both ends.
-std::string trimJsWhitespace(std::string_view text);
-
 } // namespace quorvane

@@ -1,7 +1,7 @@
 #include "brimlet-onboarding.hpp"
 
 #include "auth-styles.hpp"
-#include "lib/js-trim.hpp"
+#include "runtime/js-number.hpp"
 #include "runtime/markup.hpp"
 
 namespace brimlet {
@@ -28,7 +28,7 @@ std::string cleanHandle(std::string_view typed)
 {
     if (typed.starts_with('@'))
         typed.remove_prefix(1);
-    return jsTrim(typed);
+    return ui::jsTrim(typed);
 }
 
 ui::Node BrimletOnboarding::render()

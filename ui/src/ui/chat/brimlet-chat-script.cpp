@@ -1,6 +1,6 @@
 #include "brimlet-chat-script.hpp"
 
-#include "lib/js-trim.hpp"
+#include "runtime/js-number.hpp"
 #include "runtime/text.hpp"
 
 #include <algorithm>
@@ -69,7 +69,7 @@ const std::vector<std::string>& starterTopics()
 
 bool isAcceptableName(std::string_view name)
 {
-    auto trimmed = jsTrim(name);
+    auto trimmed = ui::jsTrim(name);
     if (trimmed.empty() || trimmed.size() > 50)
         return false;
     for (char c : trimmed) {

@@ -1,6 +1,6 @@
 #include "brimlet-chat-view.hpp"
 
-#include "lib/js-trim.hpp"
+#include "runtime/js-number.hpp"
 #include "runtime/markup.hpp"
 
 #include <cctype>
@@ -127,7 +127,7 @@ ui::Node renderTypingIndicator()
 
 ui::Node renderComposer(const ChatState& state, const ChatViewCallbacks& callbacks)
 {
-    bool canSend = !jsTrim(state.inputValue).empty() && !state.sending && !state.isLoading;
+    bool canSend = !ui::jsTrim(state.inputValue).empty() && !state.sending && !state.isLoading;
     return div(cls("chat-input-area"),
         div(cls("chat-composer"),
             div(cls("chat-grow"), attr("data-value", state.inputValue),

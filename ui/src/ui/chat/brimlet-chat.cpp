@@ -1,7 +1,7 @@
 #include "brimlet-chat.hpp"
 
 #include "brimlet-chat-view.hpp"
-#include "lib/js-trim.hpp"
+#include "runtime/js-number.hpp"
 #include "runtime/js-number.hpp"
 
 namespace brimlet {
@@ -68,7 +68,7 @@ void BrimletChat::setInput(std::string text)
 
 void BrimletChat::send()
 {
-    auto text = jsTrim(state_.inputValue);
+    auto text = ui::jsTrim(state_.inputValue);
     if (text.empty() || state_.sending || state_.isLoading)
         return;
     state_.sending = true;
@@ -104,7 +104,7 @@ ui::Task<void> BrimletChat::handleName(std::string text)
         sendAssistant(replyDelayMs, chat::nameRejectedMessage());
         co_return;
     }
-    auto name = jsTrim(text);
+    auto name = ui::jsTrim(text);
     state_.onboardingData.name = name;
     auto handle = platform_.storage.getItem(instagramIdStorageKey).value_or("");
     if (handle.empty())
